@@ -1,0 +1,22 @@
+// Internal text is UTF-8; wire text fields use the ANSI code page of the
+// chosen bank (CP932 for Japanese, else CP1252).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace nimbrel {
+
+std::string WireCodePage();
+// UTF-8 to wire bytes; characters the code page lacks become '?'.
+std::string ToWireBytes(const std::string& utf8);
+// Wire bytes to UTF-8 (zero bytes stay zero characters).
+std::string FromWireBytes(std::span<const std::uint8_t> bytes);
+
+// UTF-8 character helpers: "characters" always means characters, not bytes.
+std::size_t Utf8Length(const std::string& text);
+std::string Utf8Left(const std::string& text, std::size_t characters);
+
+}  // namespace nimbrel

@@ -1,0 +1,57 @@
+// The only way the plain layers reach the user. Each program installs a Qt
+// implementation; tests install a scripted responder.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace nimbrel {
+
+// Message-box styles used by the programs (icon + buttons).
+enum MessageStyle : int {
+    kStyleOkOnly = 0,
+    kStyleStop = 16,          // stop icon, OK
+    kStyleQuestionYesNo = 36, // question icon, Yes / No
+    kStyleExclamation = 48,   // exclamation icon, OK
+    kStyleInformation = 64,   // information icon, OK
+    kStyleInfoOkCancel = 65,  // information icon, OK / Cancel
+    kStyleInfoRetryCancel = 69,
+};
+
+// Answers of a message box.
+enum MessageAnswer : int {
+    kAnswerOk = 1,
+    kAnswerCancel = 2,
+    kAnswerAbort = 3,
+    kAnswerRetry = 4,
+    kAnswerIgnore = 5,
+    kAnswerYes = 6,
+    kAnswerNo = 7,
+};
+
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+
+    // Modal; returns one of MessageAnswer.
+    virtual int MessageBox(const std::string& text, int style, const std::string& title) = 0;
+    // Modal text entry; nullopt when cancelled.
+    virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                                const std::string& initial) = 0;
+    // The program's status line (only the administrator shows one).
+    virtual void ShowStatus(const std::string& text) = 0;
+    // The waiting window: shown with a text, or hidden when the text is nullopt.
+    virtual void ShowWaitWindow(const std::optional<std::string>& text) = 0;
+    // Let pending window messages (paints, timers, clicks) run.
+    virtual void DoEvents() = 0;
+    // Busy state: hourglass pointer and mouse capture on or off.
+    virtual void SetBusy(bool busy) = 0;
+};
+
+// The installed interface; a silent default (every box answers OK / Cancel)
+// until a program or a test installs its own.
+UserInterface& Ui();
+// Installs ui (not owned); nullptr restores the silent default.
+void SetUserInterface(UserInterface* ui);
+
+}  // namespace nimbrel
