@@ -45,8 +45,8 @@ std::uint32_t StartCopy(State& s, std::uint32_t number) {
     if (!v || !v->mounted) return kNoSuchVolume;
     if (v->deviceType == kDeviceDos || v->deviceType == kDeviceVirtual || v->driveRole != 1) return kBadRequest;
     if (v->flags & kFlagMirrored) return kMirrorAlready;
-    for (const auto& other : s.spec.volumes)
-        if (&other != v && other.deviceType == kDeviceDos && SameName(other.name, v->name)) return kVolumeExists;
+    for (const auto& copy : drive->copies)
+        if (SameName(copy, v->name)) return kVolumeExists;
     if (ClustersFor(*drive, v->sizeMb) > drive->freeClusters) return kMirrorNoSpace;
     s.mirror = {true, v->number, s.now};
     v->flags |= kFlagCopying;
@@ -135,6 +135,7 @@ void AdvanceMirror(State& s) {
     if (MirrorDrive* d = CurrentDrive(s)) {
         const std::uint64_t used = ClustersFor(*d, v->sizeMb);
         d->freeClusters = used > d->freeClusters ? 0 : static_cast<std::uint32_t>(d->freeClusters - used);
+        d->copies.push_back(v->name);
     }
     ++s.eventCounter;
 }

@@ -93,6 +93,7 @@ struct MirrorDrive {
     char letter = 'D';
     std::uint32_t sectorsPerCluster = 8, bytesPerSector = 512;
     std::uint32_t freeClusters = 0, totalClusters = 0;
+    std::vector<std::string> copies;  // names of the volume copies on this drive
 };
 
 struct Property {

@@ -234,6 +234,13 @@ const std::string& DefaultScenarioJson() {
           "type": "CD-ROM",
           "unit": 13,
           "sizeMb": 90000
+        },
+        {
+          "number": 14,
+          "name": "OLDREF",
+          "type": "CD-ROM",
+          "unit": 14,
+          "sizeMb": 300
         }
       ],
       "mirrorplex": {
@@ -245,7 +252,11 @@ const std::string& DefaultScenarioJson() {
             "sectorsPerCluster": 8,
             "bytesPerSector": 512,
             "freeClusters": 2000000,
-            "totalClusters": 4000000
+            "totalClusters": 4000000,
+            "copies": [
+              "ATLAS",
+              "OLDREF"
+            ]
           },
           {
             "letter": "F",
@@ -274,8 +285,8 @@ const std::string& DefaultScenarioJson() {
         {
           "name": "SUPERVISOR",
           "fullName": "Server supervisor",
-          "passwordSalt": "cd83c423110412c2c947f3e8dc743917",
-          "passwordHash": "3fda5e9775f58665fcd3ef946e5fdfc704140908f8f52ff9e5948013b1cf3b8b"
+          "passwordSalt": "c8e764b2962dea494b78d829ac60c302",
+          "passwordHash": "7e1174abed3095b685deca3aadf0a9bc54d52676acfab60bdd036a0df3cc3f95"
         },
         {
           "name": "ADMIN",
@@ -286,8 +297,8 @@ const std::string& DefaultScenarioJson() {
             "EVERYONE",
             "STAFF"
           ],
-          "passwordSalt": "16bda18294c7bb7534507b433d6a4acd",
-          "passwordHash": "4878ffb2cc5625cbb3c7bd1981849b5d9eae322a43d9d31d42a0ed437cae8617"
+          "passwordSalt": "04f3cbf2eda582bdc6940c9307c726cc",
+          "passwordHash": "4d66b36a0336befe8288c62d65e78ca1cc40be7cdf9a46adbb4214cdda724ad7"
         },
         {
           "name": "MARY",
@@ -298,8 +309,8 @@ const std::string& DefaultScenarioJson() {
             "STAFF",
             "READERS"
           ],
-          "passwordSalt": "25b10e5fcdceba955bd05b920d224c31",
-          "passwordHash": "4b5d1aa3e47141a2c68262c941b5d693fae139d9f574968560e97c10b76a9a59"
+          "passwordSalt": "8a2853a30bfaaa018d1ce9690b68cad5",
+          "passwordHash": "840d748a22f1765e890a0cc8651b75447c58ab9d24e1c01f05775abddf359a1a"
         },
         {
           "name": "JOHN",
@@ -309,8 +320,8 @@ const std::string& DefaultScenarioJson() {
             "EVERYONE",
             "READERS"
           ],
-          "passwordSalt": "26efc43d3b86ab3689017c5c8391c9d6",
-          "passwordHash": "078c55c827867413964835d00c4023116585c5f8f0d67e64682df9138207d64d"
+          "passwordSalt": "4bbf2e171da8515ecd7142152378df5d",
+          "passwordHash": "7c36a76e5ee53242a42809163046b7b2fbb7e87e49b68916b4b5bfd87af13c6d"
         },
         {
           "name": "GUEST",
@@ -413,15 +424,15 @@ const std::string& DefaultScenarioJson() {
         {
           "name": "SUPERVISOR",
           "fullName": "Server supervisor",
-          "passwordSalt": "b645e7d5139c0283bea224a51bba6a84",
-          "passwordHash": "69430c1c4627da3d22dec210acff8026335b7335761eb16ab7e561cc5c1ea419"
+          "passwordSalt": "a23ea865a68100562d6b61917ebe34d3",
+          "passwordHash": "60c072eb64b1ab717cfb3c4af6a31a526ca70739515b581ff8b31edf433b6a18"
         },
         {
           "name": "ANNA",
           "fullName": "Anna Smith",
           "homeDirectory": "SYS:HOME\\ANNA",
-          "passwordSalt": "58b4ae9c43c12e3d9a18e71ce7bfd570",
-          "passwordHash": "dec1a1f56844e22ea10568554f1147f96973d3c17c42636aec3a4ac540916c13"
+          "passwordSalt": "36b376a75f2253214778e27358b9e380",
+          "passwordHash": "6a48604a825c6037142a6120b8b6437c85ea3c1aed3260e668c65641d5a10cd3"
         }
       ]
     },
@@ -457,8 +468,8 @@ const std::string& DefaultScenarioJson() {
         {
           "name": "SUPERVISOR",
           "fullName": "Server supervisor",
-          "passwordSalt": "16cae75716140f163a9abd9b3f679c44",
-          "passwordHash": "db0a5f00ef8157e9cc8e50f7123232f4c96ea8c72bdcdce44b12df53090197aa"
+          "passwordSalt": "b0e18e9a2cbafe8beba47f278e994d3f",
+          "passwordHash": "40ca765e59ba5a71a40922ae5857997d9a2e152746f2650dcc3ae69a40f1ba86"
         }
       ]
     },
@@ -486,8 +497,8 @@ const std::string& DefaultScenarioJson() {
         {
           "name": "SUPERVISOR",
           "fullName": "Server supervisor",
-          "passwordSalt": "59631f2b371b4d07888364f08eafd554",
-          "passwordHash": "94a6138a263c393b8284ca5fd8615b1d8acc712e29e02422671745c9145ca8a0"
+          "passwordSalt": "27105b443be243f02c0ba8fe728b3f31",
+          "passwordHash": "e53ed6fd9325dc5e57cc199a2378cfc8594015e2ba707771d01ac96bbddd9ae3"
         }
       ]
     },
@@ -508,8 +519,8 @@ const std::string& DefaultScenarioJson() {
         {
           "name": "SUPERVISOR",
           "fullName": "Server supervisor",
-          "passwordSalt": "aa5df39dce25e630d8fc21e8c12c8cc1",
-          "passwordHash": "a70a486f1366c442c7b294a04202c0f8ec1da9d55650b1f8d232f4de59c60b72"
+          "passwordSalt": "86d3540742cd2a52e6502cdb57f4e9e3",
+          "passwordHash": "de6ae1ddf9962f4185ed0cb62b3c82ada6d09363010407c7e16151afb598fe72"
         }
       ]
     },
@@ -530,8 +541,8 @@ const std::string& DefaultScenarioJson() {
         {
           "name": "SUPERVISOR",
           "fullName": "Server supervisor",
-          "passwordSalt": "f412589aaa56ee7790a06a5f32e2b5b3",
-          "passwordHash": "c52df87c5a4b80f577086c746ad49fae21d23c7b5761d3e6407dea248199d4b7"
+          "passwordSalt": "f1f20ab503d1cef30d6329fac9bd88f1",
+          "passwordHash": "087de0144c24576d380826acff9983e9758a6e7a2cec2027f48d8445596b6cc8"
         }
       ]
     }

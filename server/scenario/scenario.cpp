@@ -294,7 +294,7 @@ void ParseMirrorplex(const Node& server, ServerSpec& spec) {
     const json& drives = n.List("drives");
     for (std::size_t k = 0; k < drives.size(); ++k) {
         Node d = n.Item("drives", k);
-        d.Allow({"letter", "sectorsPerCluster", "bytesPerSector", "freeClusters", "totalClusters"});
+        d.Allow({"letter", "sectorsPerCluster", "bytesPerSector", "freeClusters", "totalClusters", "copies"});
         MirrorDrive drive;
         const std::string letter = Upper(d.RequiredText("letter", 1));
         if (letter[0] < 'A' || letter[0] > 'Z') Fail(d.File(), d.At("letter"), "expected a drive letter A to Z");
@@ -303,6 +303,7 @@ void ParseMirrorplex(const Node& server, ServerSpec& spec) {
         drive.bytesPerSector = static_cast<std::uint32_t>(d.Number("bytesPerSector", 512, 128, 4096));
         drive.totalClusters = static_cast<std::uint32_t>(d.Number("totalClusters", 0, 0, 0xFFFFFFFFLL));
         drive.freeClusters = static_cast<std::uint32_t>(d.Number("freeClusters", 0, 0, drive.totalClusters));
+        for (auto& name : d.Texts("copies")) drive.copies.push_back(Upper(name));
         for (const auto& other : spec.mirrorDrives)
             if (other.letter == drive.letter) Fail(d.File(), d.At("letter"), "drive letter used twice");
         spec.mirrorDrives.push_back(drive);

@@ -19,7 +19,7 @@ TEST_F(ServerRequests, ServerInformationFieldsStandAtTheirOffsets) {
         {120, 64},           // MaxVolumes
         {122, 50},           // MaxUsers
         {124, 3},            // MARY, JOHN and this connection
-        {126, 12},           // 13 volumes, one dismounted
+        {126, 13},           // 14 volumes, one dismounted
     };
     for (auto w : words) EXPECT_EQ(GetU16(r, w.offset), w.value) << "offset " << w.offset;
     EXPECT_EQ(GetU32(r, 170), 93784000u + 5000u);  // up time moves with the clock
