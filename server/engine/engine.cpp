@@ -191,6 +191,12 @@ void ServerEngine::CloseSession(std::uint32_t connectionNumber) {
     CatchUp(s, clock_);
 }
 
+void ServerEngine::SetVolumesInUse(std::uint32_t connectionNumber, std::vector<std::uint16_t> volumes) {
+    std::lock_guard lock(mutex_);
+    auto it = state_->sessions.find(connectionNumber);
+    if (it != state_->sessions.end()) it->second.volumesInUse = std::move(volumes);
+}
+
 std::vector<Session> ServerEngine::Sessions() const {
     std::lock_guard lock(mutex_);
     std::vector<Session> out;
