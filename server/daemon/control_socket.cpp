@@ -124,10 +124,15 @@ void ControlSocket::AcceptLoop() {
 }
 
 // An answer ends at its first empty line, so it may hold none of its own.
-static std::string Framed(std::string answer) {
-    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
-    for (std::size_t at; (at = answer.find("\n\n")) != std::string::npos;) answer.insert(at + 1, " ");
-    return answer + "\n\n";
+static std::string Framed(const std::string& answer) {
+    std::string out;
+    out.reserve(answer.size() + 2);
+    for (char c : answer) {
+        if (c == '\n' && !out.empty() && out.back() == '\n') out.push_back(' ');
+        out.push_back(c);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out + "\n\n";
 }
 
 void ControlSocket::Serve(Client& c) {

@@ -27,6 +27,7 @@ public:
     void Stop() override;
 
 private:
+    struct Client;
     void AcceptLoop();
     void Serve(Client& client);
 
