@@ -61,9 +61,14 @@ int RunDaemon(const DaemonOptions& o) {
         n.datagrams = o.datagrams;
         n.udp.firstAddress = o.udpAddress;
         n.udp.port = o.udpPort;
+        n.udp.broadcastAddress = o.broadcastAddress;
         n.provider = o.provider;
         n.providerSocket = o.providerSocket;
         n.network.sharesRoot = root;
+        n.network.defaultUser = o.networkUser;
+        n.network.workstationDomain = o.workstationDomain;
+        if (auto colon = o.netWareLogin.find(':'); colon != std::string::npos)
+            n.network.netWareLogin = NetWareLogin{o.netWareLogin.substr(0, colon), o.netWareLogin.substr(colon + 1)};
         network = std::make_unique<NetworkServices>(simulator, n);
         NetworkServices* services = network.get();
         backend.SetResolver([services](pid_t caller, const std::string& server) {
