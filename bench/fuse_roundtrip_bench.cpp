@@ -75,6 +75,7 @@ void BM_ProtocolRoundTripEngineVsBareFuse(benchmark::State& state) {
 
     constexpr int kBatch = 200;
     double engine = 0, bare = 0;
+    double bestEngine = 1e300, bestBare = 1e300;
     std::vector<double> ratios;
     if (engineFd < 0 || bareFd < 0) state.SkipWithError("cannot open the protocol files");
     // Warm-up: both fronts have their worker threads before anything counts.
@@ -102,6 +103,8 @@ void BM_ProtocolRoundTripEngineVsBareFuse(benchmark::State& state) {
         }
         bare += b;
         engine += e;
+        bestBare = std::min(bestBare, b);
+        bestEngine = std::min(bestEngine, e);
         ratios.push_back(e / b);
     }
     if (engineFd >= 0) ::close(engineFd);
@@ -118,6 +121,8 @@ void BM_ProtocolRoundTripEngineVsBareFuse(benchmark::State& state) {
     // The median of the batch ratios: one batch that met a busy machine does not decide.
     std::sort(ratios.begin(), ratios.end());
     state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    // The fastest batch of each side: what the path costs when nothing else runs.
+    if (!ratios.empty()) state.counters["ratio_best"] = bestEngine / bestBare;
     state.counters["goal"] = 1.2;
 }
 BENCHMARK(BM_ProtocolRoundTripEngineVsBareFuse)->Iterations(41)->UseRealTime();
