@@ -47,11 +47,6 @@ struct IpSettings {
     bool operator==(const IpSettings&) const = default;
 };
 
-struct VolumeTrustee {
-    std::string name;  // object name shown
-    std::uint16_t rights = 0;
-};
-
 struct Volume {
     std::uint16_t number = 0;
     std::uint16_t deviceType = 1;  // 1 DOS, 2/18 CD-ROM, 4 virtual, 8 PD, 16/20 CDR, 22 WORM, 32 optical
@@ -65,8 +60,9 @@ struct Volume {
     std::int16_t copyProgress = 0;
     std::uint16_t unit = 0;
     bool mounted = true;
-    std::string path;  // answered to "get volume path"
-    std::vector<VolumeTrustee> trustees;
+    std::string path;  // answered to "get volume path"; empty = "NAME:\\"
+    std::uint32_t sizeMb = 0;  // space a Mirrorplex copy takes
+    bool usedFlag = false;     // "set number of titles defined"
 };
 
 struct JukeboxDrive {
@@ -97,10 +93,11 @@ struct MirrorDrive {
     char letter = 'D';
     std::uint32_t sectorsPerCluster = 8, bytesPerSector = 512;
     std::uint32_t freeClusters = 0, totalClusters = 0;
+    std::vector<std::string> copies;  // names of the volume copies on this drive
 };
 
 struct Property {
-    std::uint16_t flags = 0;  // bit 2 (value 2): a set
+    std::uint16_t flags = 0;  // as created; value 2 marks a set
     bool isSet = false;
     std::vector<std::uint8_t> value;  // item: the bytes, in 128-byte segments
     std::vector<std::uint32_t> ids;   // set: member object IDs
@@ -157,11 +154,16 @@ struct ServerSpec {
     std::string screensText;  // SCREENS.TXT
     std::vector<std::string> directories;  // on SYS, '/'-separated
 
+    // Wall-clock time (seconds since 1970, UTC) at clock 0: login times of new
+    // connections are counted from it.
+    std::int64_t epochAtClockZero = 1767600000;  // 2026-01-05 08:00:00
+
     // Timing of the time-driven work.
     std::int64_t dialogStepMs = 3000;
     std::int64_t scanShelfMs = 1000;
     std::int64_t swapStepMs = 2000;
     std::int64_t rebootMs = 5000;
+    std::uint32_t swapFileCapacity = 16000;  // the swap test's output wraps here
 };
 
 }  // namespace nimbrel::sim
