@@ -34,8 +34,8 @@ constexpr int kTwipsPerPixel = 15;
 int Twips(int pixels) { return pixels * kTwipsPerPixel; }
 int Pixels(int twips) { return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel))); }
 
-constexpr int kAreaWidth = 640;   // pixels
-constexpr int kAreaHeight = 500;
+constexpr int kAreaWidth = 800;   // pixels
+constexpr int kAreaHeight = 460;
 constexpr int kTimerInterval = 55;  // milliseconds
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -19,6 +19,8 @@ QPixmap Computer(const QColor& screenTop, const QColor& screenBottom, bool quest
     QPixmap pixmap = Blank(kComputerPictureSize);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
+    // Drawn on a 48-unit grid, scaled to the picture.
+    p.scale(kComputerPictureSize / 48.0, kComputerPictureSize / 48.0);
     const QColor case_(0xD8, 0xD8, 0xD0), edge(0x50, 0x50, 0x58);
 
     // Tower.

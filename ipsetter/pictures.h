@@ -7,7 +7,7 @@
 
 namespace nimbrel::ipsetter {
 
-inline constexpr int kComputerPictureSize = 48;
+inline constexpr int kComputerPictureSize = 64;
 inline constexpr int kToolbarPictureSize = 32;
 
 QPixmap ComputerWithAddressPicture();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -123,9 +124,11 @@ bool frmServerProperties::FormLoad() {
     return true;
 }
 
-void frmServerProperties::UpperCase(QLineEdit* box) {
-    const QString upper = box->text().toUpper();
-    if (upper != box->text()) box->setText(upper);
+// Tidying a box is not a change of the settings: only typing is.
+void frmServerProperties::Tidy(QLineEdit* box, const QString& text) {
+    if (text == box->text()) return;
+    const QSignalBlocker quiet(box);
+    box->setText(text);
 }
 
 bool frmServerProperties::eventFilter(QObject* watched, QEvent* event) {
@@ -135,7 +138,7 @@ bool frmServerProperties::eventFilter(QObject* watched, QEvent* event) {
         QTimer::singleShot(0, box, &QLineEdit::selectAll);
     } else if (box && event->type() == QEvent::FocusOut &&
                (box == txtServerName_ || box == txtDomainName_ || box == txtRouterAddress_)) {
-        if (!box->isReadOnly()) UpperCase(box);
+        if (!box->isReadOnly()) Tidy(box, box->text().toUpper());
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -167,10 +170,7 @@ bool frmServerProperties::CheckAddress(QLineEdit* box, int invalidId, dg::Ipv4Ad
 }
 
 void frmServerProperties::cmdOK_Click() {
-    for (QLineEdit* box : {txtServerName_, txtDomainName_}) {
-        const QString clean = box->text().trimmed().toUpper();
-        if (clean != box->text()) box->setText(clean);
-    }
+    for (QLineEdit* box : {txtServerName_, txtDomainName_}) Tidy(box, box->text().trimmed().toUpper());
     if (!settingsChanged_) {
         accept();
         return;

@@ -38,7 +38,7 @@ private:
     bool CheckAddress(QLineEdit* box, int invalidId, datagram::Ipv4Address& address);
     // Queues the request for the selected row's server; false when that server is gone.
     bool QueueSetProperties(const datagram::ServerDescription& record);
-    void UpperCase(QLineEdit* box);
+    void Tidy(QLineEdit* box, const QString& text);
 
     MainForm& main_;
     bool settingsChanged_ = false;
