@@ -34,7 +34,7 @@ constexpr int kTwipsPerPixel = 15;
 int Twips(int pixels) { return pixels * kTwipsPerPixel; }
 int Pixels(int twips) { return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel))); }
 
-constexpr int kAreaWidth = 800;   // pixels
+constexpr int kAreaWidth = 720;   // pixels
 constexpr int kAreaHeight = 460;
 constexpr int kTimerInterval = 55;  // milliseconds
 

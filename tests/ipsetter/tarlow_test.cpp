@@ -333,6 +333,22 @@ private slots:
         QCOMPARE(form_->Station().sendQueue.Count(), 0);
     }
 
+    void aServerGoneFromTheListIsNotSentTo() {
+        StartAll();
+        SelectPosition(0);
+        frmServerProperties dialog(*form_);
+        QVERIFY(dialog.FormLoad());
+        Click("c3dFindServers");  // the list is searched again under the open dialog
+        dialog.findChild<QLineEdit*>("txtIPAddress")->setText("127.0.10.40");
+        ui_->QueueAnswer(kAnswerOk);
+        const int queued = form_->Station().sendQueue.Count();
+        dialog.findChild<QPushButton*>("cmdOK")->click();
+        QCOMPARE(ui_->Boxes().size(), std::size_t{1});
+        QCOMPARE(ui_->Boxes()[0].text, std::string("Cannot obtain the server's properties.\nUpdate the servers list "
+                                                   "by clicking on the search button and retry the operation."));
+        QCOMPARE(form_->Station().sendQueue.Count(), queued);
+    }
+
     void doubleClickOpensTheProperties() {
         StartAll();
         bool seen = false;
@@ -488,6 +504,44 @@ private slots:
         QCOMPARE(form_->findChild<QAction*>("mnuFILE")->text(), QString("ファイル(&F)"));
         QCOMPARE(form_->findChild<QAction*>("mnuREBOOT")->text(), QString("再起動(&R)!"));
         QCOMPARE(form_->findChild<QToolButton*>("c3dFindServers")->text(), QString("サーバ検索"));
+        SetTextBankOffsetForTests(0);
+    }
+
+    // Pictures of the windows for a person to look at; only when asked for
+    // with NIMBREL_SCREENSHOT_DIR.
+    void screenshots() {
+        const QString dir = qEnvironmentVariable("NIMBREL_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("NIMBREL_SCREENSHOT_DIR not set");
+        for (const char* lang : {"C", "ja_JP.UTF-8"}) {
+            SetTextBankOffsetForTests(0);
+            qputenv("LANG", lang);
+            StartAll();
+            SelectPosition(1);
+            const QString suffix = QString(lang) == "C" ? "en" : "ja";
+            QVERIFY(form_->grab().save(dir + "/tarlow-main-" + suffix + ".png"));
+            {
+                frmServerProperties dialog(*form_);
+                QVERIFY(dialog.FormLoad());
+                dialog.show();
+                QVERIFY(dialog.grab().save(dir + "/tarlow-properties-" + suffix + ".png"));
+            }
+            SelectPosition(PositionOf("DORADO"));
+            {
+                frmServerProperties v1(*form_);
+                QVERIFY(v1.FormLoad());
+                v1.show();
+                QVERIFY(v1.grab().save(dir + "/tarlow-properties-v1-" + suffix + ".png"));
+            }
+            for (std::uint8_t i = 7; i <= 14; ++i)
+                form_->AddOrUpdateServer(*dg::DecodeServerDescription(Announcement(
+                    {0, 0xA0, 0xC9, 0x20, 0, i}, i == 9 ? "WWWWWWWWWWWWWWWW" : "EXTRA" + std::to_string(i),
+                    {10, 0, 0, i})));
+            form_->findChild<QScrollBar*>("VScrollMain")->setValue(1);
+            QVERIFY(form_->grab().save(dir + "/tarlow-scrolled-" + suffix + ".png"));
+            cleanup();
+            init();
+        }
+        qputenv("LANG", "C");
         SetTextBankOffsetForTests(0);
     }
 };
