@@ -95,6 +95,9 @@ TEST_F(DatagramLoopback, FindThroughTheTimerStepsReachesEveryServer) {
 }
 
 TEST_F(DatagramLoopback, TheAddressEchoGivesThisHostsAddress) {
+    // The servers' start-up announcements go by first: the lookup reads one
+    // datagram per attempt and must not spend its five on them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     dg::WorkstationLookup lookup;
     lookup.settings.port = port;
     lookup.settings.broadcastAddress = {127, 255, 255, 255};
