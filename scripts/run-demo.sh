@@ -85,8 +85,8 @@ export NIMBREL_DATAGRAM_PORT="$port"
 export NIMBREL_BROADCAST_ADDRESS="$broadcast"
 
 echo "Starting the simulated servers (datagram port $port, shares under $shares) ..."
-"$server" --shares-root "$shares" --first-address 127.0.0.2 --broadcast-address "$broadcast" \
-  --port "$port" --provider-socket "$work/provider.sock" >"$work/server.log" 2>&1 &
+"$server" --shares "$shares" --udp-address 127.0.0.2 --udp-port "$port" \
+  --provider-socket "$work/provider.sock" --control-socket "$work/control.sock" >"$work/server.log" 2>&1 &
 server_pid=$!
 
 # Ready when the shares are mounted (or at least when the process stays up).
