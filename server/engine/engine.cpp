@@ -111,6 +111,7 @@ ServerEngine::ServerEngine(ServerSpec spec, const Clock& clock) : clock_(clock),
     s.spec = std::move(spec);
     s.now = clock_.NowMs();
     s.bootMs = s.now;
+    s.startMs = s.now;
     s.upTimeAtBootMs = s.spec.upTimeAtStartMs;
     s.pendingIp = s.spec.ip;
     for (const auto& session : s.spec.sessions) s.sessions[session.connectionNumber] = session;
@@ -174,7 +175,7 @@ std::uint32_t ServerEngine::OpenSession(const std::string& userName, const std::
         session.userName = Upper(userName);
         session.networkAddress = networkAddress;
         session.type = type == kSessionMicrosoft ? kSessionMicrosoft : kSessionNetWare;
-        session.loginTime = CivilTime(s.spec.epochAtClockZero + s.now / 1000);
+        session.loginTime = CivilTime(s.spec.epochAtStart + (s.now - s.startMs) / 1000);
         if (Volume* sys = FindVolumeByName(s, "SYS")) session.volumesInUse.push_back(sys->number);
         s.sessions[n] = session;
         s.conns.erase(n);
@@ -189,6 +190,12 @@ void ServerEngine::CloseSession(std::uint32_t connectionNumber) {
     State& s = *state_;
     DropSession(s, connectionNumber);
     CatchUp(s, clock_);
+}
+
+void ServerEngine::SetVolumesInUse(std::uint32_t connectionNumber, std::vector<std::uint16_t> volumes) {
+    std::lock_guard lock(mutex_);
+    auto it = state_->sessions.find(connectionNumber);
+    if (it != state_->sessions.end()) it->second.volumesInUse = std::move(volumes);
 }
 
 std::vector<Session> ServerEngine::Sessions() const {

@@ -64,6 +64,9 @@ public:
     // A new connection; returns its number (0 when the server is full).
     std::uint32_t OpenSession(const std::string& userName, const std::string& networkAddress, int type);
     void CloseSession(std::uint32_t connectionNumber);
+    // Volumes the connection has files open on (a new one has SYS); these
+    // make a volume "in use" for dismount, rename and the swap test.
+    void SetVolumesInUse(std::uint32_t connectionNumber, std::vector<std::uint16_t> volumes);
     std::vector<Session> Sessions() const;
     std::optional<Session> FindSession(std::uint32_t connectionNumber) const;
     // Messages sent to a connection with "send message", oldest first.

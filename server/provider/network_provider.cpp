@@ -243,6 +243,22 @@ std::uint32_t NetworkProvider::GetConnection(const Peer&, const std::string& loc
     return remote.empty() ? kNotConnected : kNoError;
 }
 
+std::vector<std::string> NetworkProvider::Describe() {
+    std::lock_guard lock(mutex_);
+    ReapLocked();
+    std::vector<std::string> lines;
+    for (const auto& c : connections_) {
+        std::string shares;
+        for (const auto& s : c->shares) shares += (shares.empty() ? "" : ",") + s;
+        lines.push_back("pid=" + std::to_string(c->owner.pid) + " server=" +
+                        (c->type == kSessionNetWare ? NetWareNameOf(*c->engine) : MicrosoftNameOf(*c->engine)) +
+                        " type=" + (c->type == kSessionNetWare ? "NetWare" : "Microsoft") + " user=" + c->user +
+                        " number=" + std::to_string(c->loggedOut ? 0 : c->number) +
+                        " handle=" + std::to_string(c->handle) + " shares=" + shares);
+    }
+    return lines;
+}
+
 std::optional<std::uint32_t> NetworkProvider::ConnectionFor(pid_t caller, const std::string& serverName) {
     pid_t pid = ProcessOfThread(caller);
     Peer peer = PeerOf(pid, 0);

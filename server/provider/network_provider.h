@@ -118,6 +118,11 @@ public:
     // Drops the connections of processes that have ended.
     void ReapEndedProcesses();
 
+    // One line per connection, for the control interface:
+    // "pid=P server=NAME type=Microsoft|NetWare user=U number=N handle=H shares=SYS,IPC$"
+    // (pid 0: the workstation's start-up login; number 0 after a logout).
+    std::vector<std::string> Describe();
+
 private:
     struct Connection;
     Connection* Own(const Peer& peer, ServerEngine* engine, int type);

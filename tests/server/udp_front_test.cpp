@@ -113,6 +113,7 @@ TEST(UdpFront, AnnouncesAndAnswersOnLoopback) {
         spec.ip.name = spec.name;
         spec.ethernet = {0x00, 0xA0, 0xC9, 0, 0, static_cast<std::uint8_t>(i + 1)};
         spec.datagramVersion = i == 0 ? 1 : 2;
+        spec.rebootMs = 300;
         engines.push_back(std::make_unique<ServerEngine>(spec, clock));
         all.push_back(engines.back().get());
     }
@@ -162,13 +163,15 @@ TEST(UdpFront, AnnouncesAndAnswersOnLoopback) {
     auto status = ws.Collect(dg::kReboot, dg::kDirectionReply, 1);
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(dg::DecodeStatusReply(status[0])->header.ethernet, first->Ethernet());
+    auto back = ws.Collect(dg::kAnnouncement, dg::kDirectionRequest, 1);
+    ASSERT_EQ(back.size(), 1u) << "announced when the reboot is over";
+    EXPECT_EQ(dg::DecodeServerDescription(back[0])->header.ethernet, first->Ethernet());
 
     // Faults reach the wire: a corrupted reply is sent but fails the check.
     DatagramResponder* responder = front.Responder(all.back()->Name());
     ASSERT_NE(responder, nullptr);
     responder->SetFaults({.drop = DatagramFaults::kAlways});
     ws.Send(dg::EncodeFindRequest());
-    std::size_t answering = servers - (servers > 1 && first->Rebooting() ? 2 : 1);
-    EXPECT_EQ(ws.Collect(dg::kFindServers, dg::kDirectionReply, servers, 500).size(), answering);
+    EXPECT_EQ(ws.Collect(dg::kFindServers, dg::kDirectionReply, servers, 500).size(), servers - 1);
     front.Stop();
 }
