@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "common/qt/qt_ui.h"
 #include "common/texts.h"
 #include "datagram/format.h"
 #include "ipsetter/main_form.h"
@@ -538,6 +539,18 @@ private slots:
                     {10, 0, 0, i})));
             form_->findChild<QScrollBar*>("VScrollMain")->setValue(1);
             QVERIFY(form_->grab().save(dir + "/tarlow-scrolled-" + suffix + ".png"));
+            {
+                // The reboot question as the program shows it.
+                QtUserInterface real;
+                QTimer::singleShot(100, this, [&] {
+                    if (QWidget* box = QApplication::activeModalWidget()) {
+                        box->grab().save(dir + "/tarlow-question-" + suffix + ".png");
+                        box->close();
+                    }
+                });
+                Ui().MessageBox(LoadText(786, {{"|1", "AURORA"}}), kStyleQuestionYesNo, LoadText(787));
+            }
+            SetUserInterface(ui_.get());
             cleanup();
             init();
         }
