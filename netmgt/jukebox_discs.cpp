@@ -4,7 +4,7 @@
 
 #include "common/bytes.h"
 #include "common/trace.h"
-#include "netmgt/catalogue_fields.h"
+#include "netmgt/request.h"
 #include "netmgt/channel.h"
 
 namespace nimbrel {
@@ -52,17 +52,17 @@ std::int16_t NarrowStatus(std::int32_t word) {
 }
 
 std::int16_t NetMgtJBMountDisc(std::int16_t index, std::int16_t jukebox) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
+    const std::int16_t handle = SelectServer(index);
     if (handle == 0) return 0;
-    TraceScope trace("NetWFunc", "NetMgtJBMountDisc");
+    TraceScope trace(kNetWFunc, "NetMgtJBMountDisc");
     const auto record = EncodeJukeboxCommand(kJukeboxMountDisc, jukebox);
     return NarrowStatus(CommandWithStatus(handle, record, kJukeboxStatusReplySize, "mount volume"));
 }
 
 std::int32_t NetMgtGetJBMountedVolumeIndex(std::int16_t index, std::int16_t jukebox, std::int32_t& volumeNumber) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
+    const std::int16_t handle = SelectServer(index);
     if (handle == 0) return 0;
-    TraceScope trace("NetWFunc", "NetMgtGetJBMountedVolumeIndex");
+    TraceScope trace(kNetWFunc, "NetMgtGetJBMountedVolumeIndex");
     const auto record = EncodeMountedVolumeIndexRequest(jukebox);
     NetMgt_SendInstruction(handle, kJukeboxCommandCode, record, "mount volume");
     std::array<std::uint8_t, kMountedVolumeIndexReplySize> reply{};
@@ -74,9 +74,9 @@ std::int32_t NetMgtGetJBMountedVolumeIndex(std::int16_t index, std::int16_t juke
 
 std::int16_t NetMgtJBDismountVolume(std::int16_t index, std::int32_t jukebox, std::int32_t shelf,
                                     std::int32_t volumeNumber) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtJBDismountVolume");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtJBDismountVolume");
     const auto record = EncodeJukeboxCommand(kJukeboxDismountVolume, jukebox, shelf, volumeNumber);
     NetMgt_SendInstruction(handle, kJukeboxCommandCode, record, "dismount volume");
     return 0;
@@ -84,26 +84,26 @@ std::int16_t NetMgtJBDismountVolume(std::int16_t index, std::int32_t jukebox, st
 
 std::int16_t NetMgtJBReplaceVolume(std::int16_t index, std::int16_t jukebox, std::int32_t shelf,
                                    std::int32_t volumeNumber) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtJBReplaceVolume");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtJBReplaceVolume");
     const auto record = EncodeJukeboxCommand(kJukeboxReplaceVolume, jukebox, shelf, volumeNumber);
     return NarrowStatus(CommandWithStatus(handle, record, kJukeboxStatusReplySize, "replace volume"));
 }
 
 std::int16_t NetMgtJBMountDiscFromShelf(std::int16_t index, std::int32_t jukebox, std::int32_t shelf,
                                         std::int32_t drive) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtJBMountDiscFromShelf");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtJBMountDiscFromShelf");
     const auto record = EncodeJukeboxCommand(kJukeboxMountFromShelf, jukebox, shelf, drive);
     return NarrowStatus(CommandWithStatus(handle, record, kJukeboxShelfReplySize, "mount disc from shelf"));
 }
 
 std::int32_t NetMgtJBDismountDiscToShelf(std::int16_t index, std::int32_t jukebox, std::int32_t drive) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtJBDismountDiscToShelf");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtJBDismountDiscToShelf");
     const auto record = EncodeJukeboxCommand(kJukeboxDismountToShelf, jukebox, drive);
     return CommandWithStatus(handle, record, kJukeboxShelfReplySize, "dismount disc to shelf");
 }

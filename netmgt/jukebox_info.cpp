@@ -4,7 +4,7 @@
 
 #include "common/bytes.h"
 #include "common/trace.h"
-#include "netmgt/catalogue_fields.h"
+#include "netmgt/request.h"
 #include "netmgt/channel.h"
 
 namespace nimbrel {
@@ -47,8 +47,8 @@ JukeboxRecord DecodeJukeboxRecord(std::span<const std::uint8_t> reply) {
     JukeboxRecord j;
     j.SerialCheck = GetI32(reply, 0);
     // 4 bytes not used at offset 4
-    j.IdentificationA = catalogue::FieldText(reply, 8, kIdentificationWidth);
-    j.IdentificationB = catalogue::FieldText(reply, 24, kIdentificationWidth);
+    j.IdentificationA = TextWhole(reply, 8, kIdentificationWidth);
+    j.IdentificationB = TextWhole(reply, 24, kIdentificationWidth);
     j.DriveCount = GetI16(reply, 40);
     j.ShelfCount = GetI16(reply, 42);
     // 132 bytes not used at offset 44
@@ -71,9 +71,9 @@ JukeboxRecord DecodeJukeboxRecord(std::span<const std::uint8_t> reply) {
 }
 
 std::int16_t NetMgtGetNumOfJukeboxes(std::int16_t index) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
+    const std::int16_t handle = SelectServer(index);
     if (handle == 0) return 0;
-    TraceScope trace("NetWFunc", "NetMgtGetNumOfJukeboxes");
+    TraceScope trace(kNetWFunc, "NetMgtGetNumOfJukeboxes");
     const auto request = EncodeJukeboxCountRequest();
     NetMgt_SendInstruction(handle, kJukeboxCountCode, request, "get number of jukeboxes");
     std::array<std::uint8_t, kJukeboxCountReplySize> reply{};
@@ -82,9 +82,9 @@ std::int16_t NetMgtGetNumOfJukeboxes(std::int16_t index) {
 }
 
 std::int16_t NetMgtGetJukeboxInfo(std::int16_t index, std::int16_t jukebox, JukeboxRecord& record) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtGetJukeboxInfo");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtGetJukeboxInfo");
     const auto request = EncodeJukeboxInfoRequest(jukebox);
     NetMgt_SendInstruction(handle, kJukeboxInfoCode, request, "get jukebox information");
     std::array<std::uint8_t, kJukeboxRecordSize> reply{};

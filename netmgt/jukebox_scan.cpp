@@ -5,7 +5,7 @@
 
 #include "common/bytes.h"
 #include "common/trace.h"
-#include "netmgt/catalogue_fields.h"
+#include "netmgt/request.h"
 #include "netmgt/channel.h"
 #include "netmgt/jukebox_discs.h"
 
@@ -43,25 +43,25 @@ std::int32_t DecodeScanStatus(std::span<const std::uint8_t> reply, ShelfStatusBy
 
 std::int16_t NetMgtScanShelves(std::int16_t index, std::int16_t jukebox, std::int16_t firstShelf,
                                std::int16_t lastShelf) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtScanShelves");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtScanShelves");
     return NarrowStatus(ScanWithStatus(handle, EncodeShelfScan(kShelfScanStart, jukebox, firstShelf, lastShelf),
                                        "scan shelves"));
 }
 
 std::int16_t NetMgtAbortScan(std::int16_t index, std::int32_t& jukebox) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtAbortScan");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtAbortScan");
     return NarrowStatus(ScanWithStatus(handle, EncodeShelfScan(kShelfScanAbort, jukebox, 0, 0), "abort scan"));
 }
 
 std::int32_t NetMgtGetCurrentScanStatus(std::int16_t index, std::int32_t jukebox, std::int16_t firstShelf,
                                         std::int16_t lastShelf, ShelfStatusBytes& shelves) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtGetCurrentScanStatus");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtGetCurrentScanStatus");
     const auto record = EncodeShelfScan(kShelfScanStatus, jukebox, firstShelf, lastShelf);
     NetMgt_SendInstruction(handle, kShelfScanCode, record, "get scan status");
     std::array<std::uint8_t, kScanStatusReplySize> reply{};

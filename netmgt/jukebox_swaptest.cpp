@@ -2,7 +2,7 @@
 
 #include "common/bytes.h"
 #include "common/trace.h"
-#include "netmgt/catalogue_fields.h"
+#include "netmgt/request.h"
 #include "netmgt/channel.h"
 
 namespace nimbrel {
@@ -25,7 +25,7 @@ std::array<std::uint8_t, kJukeboxTestRequestSize> EncodeJukeboxTest(std::uint16_
 }
 
 std::string DecodeJukeboxTestPath(std::span<const std::uint8_t> reply) {
-    std::string path = catalogue::FieldTextCut(reply, kPathOffset, kPathWidth);
+    std::string path = TextCutAtZero(reply, kPathOffset, kPathWidth);
     if (const auto colon = path.find(':'); colon != std::string::npos) path[colon] = '\\';
     return path;
 }
@@ -39,9 +39,9 @@ JukeboxTestStatus DecodeJukeboxTestStatus(std::span<const std::uint8_t> reply) {
 }
 
 std::int32_t NetMgtTestJBStart(std::int16_t index, std::int32_t jukebox, std::string& path) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtTestJBStart");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtTestJBStart");
     const auto record = EncodeJukeboxTest(kJukeboxTestStart, jukebox);
     NetMgt_SendInstruction(handle, kJukeboxTestCode, record, "start jukebox test");
     std::array<std::uint8_t, kJukeboxTestStartReplySize> reply{};
@@ -52,9 +52,9 @@ std::int32_t NetMgtTestJBStart(std::int16_t index, std::int32_t jukebox, std::st
 
 std::int32_t NetMgtTestJBGetStatus(std::int16_t index, std::int32_t jukebox, std::int32_t& position,
                                    std::int32_t& second) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtTestJBGetStatus");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtTestJBGetStatus");
     const auto record = EncodeJukeboxTest(kJukeboxTestStatus, jukebox);
     NetMgt_SendInstruction(handle, kJukeboxTestCode, record, "get status of jukebox test");
     std::array<std::uint8_t, kJukeboxTestStatusReplySize> reply{};
@@ -66,9 +66,9 @@ std::int32_t NetMgtTestJBGetStatus(std::int16_t index, std::int32_t jukebox, std
 }
 
 std::int32_t NetMgtTestJBStop(std::int16_t index, std::int32_t jukebox) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtTestJBStop");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtTestJBStop");
     const auto record = EncodeJukeboxTest(kJukeboxTestStop, jukebox);
     NetMgt_SendInstruction(handle, kJukeboxTestCode, record, "stop jukebox test");
     std::array<std::uint8_t, kJukeboxTestStatusReplySize> reply{};

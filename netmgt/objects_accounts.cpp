@@ -2,7 +2,7 @@
 
 #include "common/bytes.h"
 #include "common/trace.h"
-#include "netmgt/catalogue_fields.h"
+#include "netmgt/request.h"
 #include "netmgt/channel.h"
 
 namespace nimbrel {
@@ -33,10 +33,10 @@ std::array<std::uint8_t, kCreateUserRequestSize> EncodeCreateUser(const std::str
     PutU32(r, 0, kCreateUserCode);
     PutU16(r, 4, 0);
     PutU16(r, 6, supervisor ? 1 : 0);
-    catalogue::PutText(r, 8, kObjectNameWidth, user);
-    catalogue::PutText(r, 56, kText32Width, text32);
+    PutText(r, 8, kObjectNameWidth, user);
+    PutText(r, 56, kText32Width, text32);
     // A longer home directory goes as its first 32 bytes, with no zero.
-    catalogue::PutText(r, 88, kHomeDirectoryWidth, homeDirectory);
+    PutText(r, 88, kHomeDirectoryWidth, homeDirectory);
     // 8 bytes zero at offset 120
     return r;
 }
@@ -44,7 +44,7 @@ std::array<std::uint8_t, kCreateUserRequestSize> EncodeCreateUser(const std::str
 std::array<std::uint8_t, kDeleteUserRequestSize> EncodeDeleteUser(const std::string& user) {
     std::array<std::uint8_t, kDeleteUserRequestSize> r{};
     PutU32(r, 0, kDeleteUserCode);
-    catalogue::PutText(r, 6, kObjectNameWidth, user);
+    PutText(r, 6, kObjectNameWidth, user);
     // 8 bytes zero at offset 54
     return r;
 }
@@ -53,14 +53,14 @@ std::array<std::uint8_t, kCreateGroupRequestSize> EncodeCreateGroup(const std::s
     std::array<std::uint8_t, kCreateGroupRequestSize> r{};
     PutU32(r, 0, kCreateGroupCode);
     // offset 6 stays 0; the name starts at 8
-    catalogue::PutText(r, 8, kObjectNameWidth, group);
+    PutText(r, 8, kObjectNameWidth, group);
     return r;
 }
 
 std::array<std::uint8_t, kDeleteGroupRequestSize> EncodeDeleteGroup(const std::string& group) {
     std::array<std::uint8_t, kDeleteGroupRequestSize> r{};
     PutU32(r, 0, kDeleteGroupCode);
-    catalogue::PutText(r, 6, kObjectNameWidth, group);
+    PutText(r, 6, kObjectNameWidth, group);
     return r;
 }
 
@@ -68,8 +68,8 @@ std::array<std::uint8_t, kMembershipRequestSize> EncodeMembership(std::uint32_t 
                                                                   const std::string& group) {
     std::array<std::uint8_t, kMembershipRequestSize> r{};
     PutU32(r, 0, code);
-    catalogue::PutText(r, 6, kObjectNameWidth, user);
-    catalogue::PutText(r, 54, kObjectNameWidth, group);
+    PutText(r, 6, kObjectNameWidth, user);
+    PutText(r, 54, kObjectNameWidth, group);
     return r;
 }
 
@@ -78,57 +78,57 @@ std::array<std::uint8_t, kChangePasswordRequestSize> EncodeChangePassword(Object
     std::array<std::uint8_t, kChangePasswordRequestSize> r{};
     PutU32(r, 0, kChangePasswordCode);
     PutI32(r, 6, user);
-    catalogue::PutText(r, 10, kPasswordWidth, oldPassword);
-    catalogue::PutText(r, 42, kPasswordWidth, newPassword);
+    PutText(r, 10, kPasswordWidth, oldPassword);
+    PutText(r, 42, kPasswordWidth, newPassword);
     return r;
 }
 
 std::int16_t NetMgtCreateUserAccount(std::int16_t index, const std::string& user, const std::string& text32,
                                      const std::string& homeDirectory, std::int16_t supervisor) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtCreateUserAccount");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtCreateUserAccount");
     Send(handle, kCreateUserCode, EncodeCreateUser(user, text32, homeDirectory, supervisor != 0),
          "create user account");
     return -1;
 }
 
 std::int16_t NetMgtDeleteUserAccount(std::int16_t index, const std::string& user) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtDeleteUserAccount");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtDeleteUserAccount");
     Send(handle, kDeleteUserCode, EncodeDeleteUser(user), "delete user account");
     return 0;
 }
 
 std::int16_t NetMgtCreateGroup(std::int16_t index, const std::string& group) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtCreateGroup");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtCreateGroup");
     Send(handle, kCreateGroupCode, EncodeCreateGroup(group), "create group");
     return 0;
 }
 
 std::int16_t NetMgtDeleteGroup(std::int16_t index, const std::string& group) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtDeleteGroup");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtDeleteGroup");
     Send(handle, kDeleteGroupCode, EncodeDeleteGroup(group), "delete group");
     return 0;
 }
 
 std::int16_t NetMgtAddUserToGroup(std::int16_t index, const std::string& user, const std::string& group) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtAddUserToGroup");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtAddUserToGroup");
     Send(handle, kAddUserToGroupCode, EncodeMembership(kAddUserToGroupCode, user, group), "add user to group");
     return 0;
 }
 
 std::int16_t NetMgtDeleteUserFromGroup(std::int16_t index, const std::string& user, const std::string& group) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtDeleteUserFromGroup");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtDeleteUserFromGroup");
     Send(handle, kDeleteUserFromGroupCode, EncodeMembership(kDeleteUserFromGroupCode, user, group),
          "delete user from group");
     return 0;
@@ -136,9 +136,9 @@ std::int16_t NetMgtDeleteUserFromGroup(std::int16_t index, const std::string& us
 
 std::int16_t NetMgtChangePassword(std::int16_t index, const std::string& user, const std::string& oldPassword,
                                   const std::string& newPassword) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtChangePassword");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtChangePassword");
     ObjectId id = 0;
     ChangePasswordLookupResult = NetMgtGetObjectID(index, user, kObjectTypeUser, id);
     Send(handle, kChangePasswordCode, EncodeChangePassword(id, oldPassword, newPassword), "change password");

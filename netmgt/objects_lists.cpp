@@ -4,7 +4,7 @@
 #include "common/texts.h"
 #include "common/trace.h"
 #include "common/ui.h"
-#include "netmgt/catalogue_fields.h"
+#include "netmgt/request.h"
 #include "netmgt/objects_properties.h"
 
 namespace nimbrel {
@@ -18,7 +18,7 @@ std::int16_t HomeDirectoryReadResult = 0;
 
 std::int16_t NetMgtGetObjectListByObjectType(std::int16_t index, std::int16_t type, std::vector<std::string>& names,
                                              std::vector<ObjectId>& ids, std::int16_t& count) {
-    TraceScope trace("NetWFunc", "NetMgtGetObjectListByObjectType");
+    TraceScope trace(kNetWFunc, "NetMgtGetObjectListByObjectType");
     if (names.empty()) names.resize(1);
     if (ids.empty()) ids.resize(1);
     ObjectId lastId = -1;
@@ -43,8 +43,8 @@ std::int16_t NetMgtGetObjectListByObjectType(std::int16_t index, std::int16_t ty
 }
 
 void NetMgt_GetUserList(std::int16_t& index) {
-    if (catalogue::BeginRequest(index) < 1) return;
-    TraceScope trace("NetWFunc", "NetMgt_GetUserList");
+    if (SelectServer(index) < 1) return;
+    TraceScope trace(kNetWFunc, "NetMgt_GetUserList");
     std::vector<std::string> names(1);
     std::vector<ObjectId> ids(1);
     std::int16_t count = 0;
@@ -54,7 +54,7 @@ void NetMgt_GetUserList(std::int16_t& index) {
     UserList.assign(static_cast<std::size_t>(count) + 1, UserListEntry{});
     UserCount = count;
     for (std::size_t i = 1; i <= static_cast<std::size_t>(count); ++i) {
-        UserList[i].Name = catalogue::TrimTrailingBlanks(names[i - 1]);
+        UserList[i].Name = TrimTrailingBlanks(names[i - 1]);
     }
     if (!UserListReadsHomeDirectories) return;
     for (std::size_t i = 1; i <= static_cast<std::size_t>(count); ++i) {
@@ -62,13 +62,13 @@ void NetMgt_GetUserList(std::int16_t& index) {
         std::int16_t more = 0;
         std::string value;
         HomeDirectoryReadResult = NetMgtReadPropertyValue(index, ids[i - 1], "HOMEDIRPATH", segment, value, more);
-        UserList[i].HomeDirectory = catalogue::FixedText(value, kHomeDirectoryCharacters);
+        UserList[i].HomeDirectory = FixedText(value, kHomeDirectoryCharacters);
     }
 }
 
 void NetMgt_GetGroupList(std::int16_t& index) {
-    if (catalogue::BeginRequest(index) < 1) return;
-    TraceScope trace("NetWFunc", "NetMgt_GetGroupList");
+    if (SelectServer(index) < 1) return;
+    TraceScope trace(kNetWFunc, "NetMgt_GetGroupList");
     std::vector<std::string> names(1);
     std::vector<ObjectId> ids(1);
     std::int16_t count = 0;
@@ -77,14 +77,14 @@ void NetMgt_GetGroupList(std::int16_t& index) {
     GroupList.assign(static_cast<std::size_t>(count) + 1, std::string());
     GroupCount = count;
     for (std::size_t i = 1; i <= static_cast<std::size_t>(count); ++i) {
-        GroupList[i] = catalogue::TrimTrailingBlanks(names[i - 1]);
+        GroupList[i] = TrimTrailingBlanks(names[i - 1]);
     }
 }
 
 std::int16_t NetMgt_GetUserORGroupStrList(std::int16_t index, std::int16_t type, std::vector<std::string>& names) {
     names.clear();
-    if (catalogue::BeginRequest(index) == 0) return 0;
-    TraceScope trace("NetWFunc", "NetMgt_GetUserORGroupStrList");
+    if (SelectServer(index) == 0) return 0;
+    TraceScope trace(kNetWFunc, "NetMgt_GetUserORGroupStrList");
     std::vector<std::string> work(1);
     std::vector<ObjectId> ids(1);
     std::int16_t count = 0;

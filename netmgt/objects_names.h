@@ -30,6 +30,11 @@ constexpr std::size_t kGetObjectNameReplySize = 50;
 constexpr std::size_t kScanObjectRequestSize = 44;
 constexpr std::size_t kScanObjectReplySize = 60;
 
+// Object names live in fixed 48-character entries: cut, or filled with blanks.
+std::string FixedText(const std::string& text, std::size_t characters);
+// Trailing blanks removed (other white space stays).
+std::string TrimTrailingBlanks(const std::string& text);
+
 std::array<std::uint8_t, kGetObjectIdRequestSize> EncodeGetObjectId(const std::string& name, std::int16_t type);
 std::array<std::uint8_t, kGetObjectNameRequestSize> EncodeGetObjectName(ObjectId id);
 std::array<std::uint8_t, kScanObjectRequestSize> EncodeScanObject(ObjectId lastId, std::int16_t type);

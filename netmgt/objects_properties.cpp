@@ -2,7 +2,7 @@
 
 #include "common/bytes.h"
 #include "common/trace.h"
-#include "netmgt/catalogue_fields.h"
+#include "netmgt/request.h"
 #include "netmgt/channel.h"
 
 namespace nimbrel {
@@ -34,7 +34,7 @@ std::array<std::uint8_t, kCreatePropertyRequestSize> EncodeCreateProperty(Object
     PutU32(r, 0, kCreatePropertyCode);
     PutI32(r, 6, object);
     PutI16(r, 10, flags);
-    catalogue::PutText(r, 12, kPropertyNameWidth, catalogue::TrimTrailingBlanks(property));
+    PutText(r, 12, kPropertyNameWidth, TrimTrailingBlanks(property));
     return r;
 }
 
@@ -43,7 +43,7 @@ std::array<std::uint8_t, kScanPropertyRequestSize> EncodeScanProperty(ObjectId o
     PutU32(r, 0, kScanPropertyCode);
     PutI32(r, 6, object);
     PutI32(r, 10, -1);
-    catalogue::PutText(r, 14, kPropertyNameWidth, property);
+    PutText(r, 14, kPropertyNameWidth, property);
     return r;
 }
 
@@ -53,7 +53,7 @@ std::array<std::uint8_t, kReadPropertyRequestSize> EncodeReadProperty(ObjectId o
     PutU32(r, 0, kReadPropertyCode);
     PutI32(r, 6, object);
     PutI16(r, 10, segment);
-    catalogue::PutText(r, 12, kPropertyNameWidth, property);
+    PutText(r, 12, kPropertyNameWidth, property);
     return r;
 }
 
@@ -64,8 +64,8 @@ std::array<std::uint8_t, kWritePropertyRequestSize> EncodeWriteProperty(ObjectId
     PutU32(r, 0, kWritePropertyCode);
     PutI32(r, 6, object);
     PutI16(r, 10, segment);
-    catalogue::PutText(r, 12, kPropertyNameWidth, property);
-    catalogue::PutText(r, 44, kPropertyValueWidth, value);
+    PutText(r, 12, kPropertyNameWidth, property);
+    PutText(r, 44, kPropertyValueWidth, value);
     return r;
 }
 
@@ -79,7 +79,7 @@ std::int16_t MoreSegmentsFlag(std::span<const std::uint8_t> reply) {
 }
 
 std::string DecodePropertyValue(std::span<const std::uint8_t> reply) {
-    return catalogue::FieldTextCut(reply, 2, kPropertyValueWidth);
+    return TextCutAtZero(reply, 2, kPropertyValueWidth);
 }
 
 SetSegmentIds DecodePropertyIds(std::span<const std::uint8_t> reply) {
@@ -95,9 +95,9 @@ SetSegmentIds DecodePropertyIds(std::span<const std::uint8_t> reply) {
 
 std::int16_t NetMgtCreateProperty(std::int16_t index, ObjectId object, const std::string& property,
                                   std::int16_t& flags) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtCreateProperty");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtCreateProperty");
     NetMgt_SendInstruction(handle, kCreatePropertyCode, EncodeCreateProperty(object, flags, property),
                            "create property");
     return 0;
@@ -105,9 +105,9 @@ std::int16_t NetMgtCreateProperty(std::int16_t index, ObjectId object, const std
 
 std::int16_t NetMgtScanProperty(std::int16_t index, ObjectId object, const std::string& property,
                                 std::int32_t& /*unused1*/, std::int32_t& /*unused2*/) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtScanProperty");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtScanProperty");
     NetMgt_SendInstruction(handle, kScanPropertyCode, EncodeScanProperty(object, property), "scan property");
     std::array<std::uint8_t, kScanPropertyReplySize> reply{};
     NetMgt_ReadResult(handle, kResultArea, reply, "scan property");
@@ -116,9 +116,9 @@ std::int16_t NetMgtScanProperty(std::int16_t index, ObjectId object, const std::
 
 std::int16_t NetMgtReadPropertyValue(std::int16_t index, ObjectId object, const std::string& property,
                                      std::int16_t& segment, std::string& value, std::int16_t& more) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtReadPropertyValue");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtReadPropertyValue");
     const auto reply = ReadSegment(handle, object, segment, property, "read property value");
     value = DecodePropertyValue(reply);
     more = MoreSegmentsFlag(reply);
@@ -127,9 +127,9 @@ std::int16_t NetMgtReadPropertyValue(std::int16_t index, ObjectId object, const 
 
 std::int16_t NetMgtReadPropertyIDValues(std::int16_t index, ObjectId object, const std::string& property,
                                         std::int16_t segment, SetSegmentIds& ids, std::int16_t& more) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtReadPropertyIDValues");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtReadPropertyIDValues");
     const auto reply = ReadSegment(handle, object, segment, property, "read property values");
     ids = DecodePropertyIds(reply);
     more = MoreSegmentsFlag(reply);
@@ -138,9 +138,9 @@ std::int16_t NetMgtReadPropertyIDValues(std::int16_t index, ObjectId object, con
 
 std::int16_t NetMgtWritePropertyValue(std::int16_t index, ObjectId object, const std::string& property,
                                       std::int16_t& segment, const std::string& value) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtWritePropertyValue");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtWritePropertyValue");
     NetMgt_SendInstruction(handle, kWritePropertyCode, EncodeWriteProperty(object, segment, property, value),
                            "write property value");
     return 0;
@@ -148,8 +148,8 @@ std::int16_t NetMgtWritePropertyValue(std::int16_t index, ObjectId object, const
 
 std::int16_t NetMgt_Write_PropertyValue(std::int16_t index, const std::string& objectName, std::int16_t type,
                                         ObjectId object, const std::string& property, const std::string& value) {
-    if (catalogue::BeginRequest(index) == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgt_Write_PropertyValue");
+    if (SelectServer(index) == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgt_Write_PropertyValue");
     std::int16_t fallback = 99;
     if (object == 0) {
         NetMgtGetObjectID(index, objectName, type, object);
@@ -171,8 +171,8 @@ std::int16_t NetMgt_Write_PropertyValue(std::int16_t index, const std::string& o
 std::int16_t ReadSetPropertyMembers(std::int16_t index, ObjectId object, const std::string& property,
                                     std::vector<ObjectId>& members) {
     members.clear();
-    if (catalogue::BeginRequest(index) == 0) return 66;
-    TraceScope trace("NetWFunc", "ReadSetPropertyMembers");
+    if (SelectServer(index) == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "ReadSetPropertyMembers");
     std::int16_t more = -1;
     for (std::int16_t segment = 1; more != 0; ++segment) {
         if (segment > kMaxPropertySegments) {

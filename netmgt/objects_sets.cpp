@@ -2,7 +2,7 @@
 
 #include "common/bytes.h"
 #include "common/trace.h"
-#include "netmgt/catalogue_fields.h"
+#include "netmgt/request.h"
 #include "netmgt/channel.h"
 
 namespace nimbrel {
@@ -16,7 +16,7 @@ std::array<std::uint8_t, kSetMemberRequestSize> EncodeSetMember(std::uint32_t co
     PutU16(r, 4, 0);
     PutI32(r, 6, object);
     PutI32(r, 10, member);
-    catalogue::PutText(r, 14, kPropertyNameWidth, property);
+    PutText(r, 14, kPropertyNameWidth, property);
     return r;
 }
 
@@ -25,18 +25,18 @@ std::int16_t DecodeIsObjectInSet(std::span<const std::uint8_t> reply) {
 }
 
 void NetMgtAddObjectToSet(std::int16_t index, ObjectId object, ObjectId member, const std::string& property) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
+    const std::int16_t handle = SelectServer(index);
     if (handle == 0) return;
-    TraceScope trace("NetWFunc", "NetMgtAddObjectToSet");
+    TraceScope trace(kNetWFunc, "NetMgtAddObjectToSet");
     NetMgt_SendInstruction(handle, kAddObjectToSetCode,
                            EncodeSetMember(kAddObjectToSetCode, object, member, property), "add object to set");
 }
 
 std::int16_t NetMgtDeleteObjectFromSet(std::int16_t index, ObjectId object, ObjectId member,
                                        const std::string& property) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtDeleteObjectFromSet");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtDeleteObjectFromSet");
     NetMgt_SendInstruction(handle, kDeleteObjectFromSetCode,
                            EncodeSetMember(kDeleteObjectFromSetCode, object, member, property),
                            "delete object from set");
@@ -45,11 +45,11 @@ std::int16_t NetMgtDeleteObjectFromSet(std::int16_t index, ObjectId object, Obje
 
 std::int16_t NetMgtIsObjectInSet(std::int16_t index, ObjectId object, const std::string& property,
                                  ObjectId member) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtIsObjectInSet");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtIsObjectInSet");
     const auto record =
-        EncodeSetMember(kIsObjectInSetCode, object, member, catalogue::TrimTrailingBlanks(property));
+        EncodeSetMember(kIsObjectInSetCode, object, member, TrimTrailingBlanks(property));
     NetMgt_SendInstruction(handle, kIsObjectInSetCode, record, "check if object is in set");
     // A reply that never arrives must not read as "member": start from non-zero.
     std::array<std::uint8_t, kIsObjectInSetReplySize> reply{0xFF, 0xFF};
@@ -58,8 +58,8 @@ std::int16_t NetMgtIsObjectInSet(std::int16_t index, ObjectId object, const std:
 }
 
 std::int16_t NetMgtGetIsSupervisorRights(std::int16_t index, const std::string& user) {
-    if (catalogue::BeginRequest(index) == 0) return 0;
-    TraceScope trace("NetWFunc", "NetMgtGetIsSupervisorRights");
+    if (SelectServer(index) == 0) return 0;
+    TraceScope trace(kNetWFunc, "NetMgtGetIsSupervisorRights");
     if (user.compare(0, 10, "SUPERVISOR") == 0) return -1;
     ObjectId userId = 0;
     ObjectId supervisorId = 0;

@@ -2,7 +2,7 @@
 
 #include "common/bytes.h"
 #include "common/trace.h"
-#include "netmgt/catalogue_fields.h"
+#include "netmgt/request.h"
 #include "netmgt/channel.h"
 
 namespace nimbrel {
@@ -16,7 +16,7 @@ std::array<std::uint8_t, kAddTrusteeRequestSize> EncodeAddTrustee(ObjectId trust
     PutU32(r, 0, kAddTrusteeCode);
     PutI32(r, 6, trustee);
     PutI16(r, 10, rights);
-    catalogue::PutText(r, 12, kTrusteePathWidth, path);
+    PutText(r, 12, kTrusteePathWidth, path);
     return r;
 }
 
@@ -25,24 +25,24 @@ std::array<std::uint8_t, kTrusteePathRequestSize> EncodeTrusteePath(std::uint32_
     std::array<std::uint8_t, kTrusteePathRequestSize> r{};
     PutU32(r, 0, code);
     PutI32(r, 6, object);
-    catalogue::PutText(r, 10, kTrusteePathWidth, path);
+    PutText(r, 10, kTrusteePathWidth, path);
     return r;
 }
 
 std::int16_t NetMgtAddTrusteeToObject(std::int16_t index, ObjectId trustee, const std::string& path,
                                       std::int16_t rights) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtAddTrusteeToObject");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtAddTrusteeToObject");
     NetMgt_SendInstruction(handle, kAddTrusteeCode, EncodeAddTrustee(trustee, path, rights),
                            "add trustee to object");
     return 0;
 }
 
 std::int16_t NetMgtDeleteTrusteeFromObject(std::int16_t index, ObjectId trustee, const std::string& path) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtDeleteTrusteeFromObject");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtDeleteTrusteeFromObject");
     NetMgt_SendInstruction(handle, kDeleteTrusteeCode, EncodeTrusteePath(kDeleteTrusteeCode, trustee, path),
                            "delete trustee from object");
     return 0;
@@ -50,9 +50,9 @@ std::int16_t NetMgtDeleteTrusteeFromObject(std::int16_t index, ObjectId trustee,
 
 std::int16_t NetMgtGetObjectEffectiveRights(std::int16_t index, ObjectId object, const std::string& path,
                                             std::int16_t& rights) {
-    const std::int16_t handle = catalogue::BeginRequest(index);
-    if (handle == 0) return 66;
-    TraceScope trace("NetWFunc", "NetMgtGetObjectEffectiveRights");
+    const std::int16_t handle = SelectServer(index);
+    if (handle == 0) return kNotOpen;
+    TraceScope trace(kNetWFunc, "NetMgtGetObjectEffectiveRights");
     NetMgt_SendInstruction(handle, kEffectiveRightsCode, EncodeTrusteePath(kEffectiveRightsCode, object, path),
                            "get object effective rights");
     std::array<std::uint8_t, kEffectiveRightsReplySize> reply{};
