@@ -59,7 +59,7 @@ public:
     TraceScope(const std::string& module, const std::string& procedure) {
         TracePush(module, procedure);
     }
-    ~TraceScope() noexcept(false);
+    ~TraceScope();
     TraceScope(const TraceScope&) = delete;
     TraceScope& operator=(const TraceScope&) = delete;
 

@@ -1,0 +1,75 @@
+#include "common/codepage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "common/texts.h"
+
+namespace nimbrel {
+namespace {
+
+// One conversion with iconv; an unconvertible character becomes '?' and the
+// conversion goes on, so a field is never lost because of one character.
+std::string Convert(const char* to, const char* from, const char* data, std::size_t size) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(data, size);
+    std::string out;
+    std::vector<char> buf(size * 4 + 16);
+    char* in = const_cast<char*>(data);
+    std::size_t inLeft = size;
+    while (inLeft > 0) {
+        char* o = buf.data();
+        std::size_t oLeft = buf.size();
+        std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(buf.data(), o - buf.data());
+        if (r == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // EILSEQ or EINVAL: skip one input byte (or one UTF-8 sequence).
+            std::size_t skip = 1;
+            if (std::string(from) == "UTF-8") {
+                auto c = static_cast<unsigned char>(*in);
+                skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+                if (skip > inLeft) skip = inLeft;
+            }
+            in += skip;
+            inLeft -= skip;
+            out.push_back('?');
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+std::string WireCodePage() { return TextBankOffset() == kJapaneseBankOffset ? "CP932" : "CP1252"; }
+
+std::string ToWireBytes(const std::string& utf8) {
+    return Convert(WireCodePage().c_str(), "UTF-8", utf8.data(), utf8.size());
+}
+
+std::string FromWireBytes(std::span<const std::uint8_t> bytes) {
+    return Convert("UTF-8", WireCodePage().c_str(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::size_t Utf8Length(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string Utf8Left(const std::string& text, std::size_t characters) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (n == characters) return text.substr(0, i);
+            ++n;
+        }
+    }
+    return text;
+}
+
+}  // namespace nimbrel

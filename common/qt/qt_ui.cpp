@@ -1,0 +1,158 @@
+#include "common/qt/qt_ui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "common/texts.h"
+
+namespace nimbrel {
+
+QtUserInterface::QtUserInterface(QLabel* status) : status_(status) { SetUserInterface(this); }
+QtUserInterface::~QtUserInterface() {
+    SetUserInterface(nullptr);
+    delete wait_;
+}
+
+void QtUserInterface::SetStatusLabel(QLabel* status) { status_ = status; }
+
+int QtUserInterface::MessageBox(const std::string& text, int style, const std::string& title) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setText(QString::fromStdString(text));
+    box.setWindowTitle(QString::fromStdString(title));
+    switch (style & 0xF0) {
+        case 16: box.setIcon(QMessageBox::Critical); break;
+        case 32: box.setIcon(QMessageBox::Question); break;
+        case 48: box.setIcon(QMessageBox::Warning); break;
+        case 64: box.setIcon(QMessageBox::Information); break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    struct Choice {
+        QMessageBox::StandardButton button;
+        int answer;
+    };
+    std::vector<Choice> choices;
+    switch (style & 0x0F) {
+        case 1: choices = {{QMessageBox::Ok, kAnswerOk}, {QMessageBox::Cancel, kAnswerCancel}}; break;
+        case 2:
+            choices = {{QMessageBox::Abort, kAnswerAbort}, {QMessageBox::Retry, kAnswerRetry},
+                       {QMessageBox::Ignore, kAnswerIgnore}};
+            break;
+        case 3:
+            choices = {{QMessageBox::Yes, kAnswerYes}, {QMessageBox::No, kAnswerNo},
+                       {QMessageBox::Cancel, kAnswerCancel}};
+            break;
+        case 4: choices = {{QMessageBox::Yes, kAnswerYes}, {QMessageBox::No, kAnswerNo}}; break;
+        case 5: choices = {{QMessageBox::Retry, kAnswerRetry}, {QMessageBox::Cancel, kAnswerCancel}}; break;
+        default: choices = {{QMessageBox::Ok, kAnswerOk}}; break;
+    }
+    QMessageBox::StandardButtons buttons;
+    for (const auto& c : choices) buttons |= c.button;
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(choices.front().button);
+    // Texts of the buttons come from the bank where it has them.
+    if (auto* b = box.button(QMessageBox::Yes); b && !LoadText(264).empty()) b->setText(QString::fromStdString(LoadText(264)));
+    if (auto* b = box.button(QMessageBox::No); b && !LoadText(265).empty()) b->setText(QString::fromStdString(LoadText(265)));
+    if (auto* b = box.button(QMessageBox::Ok); b && !LoadText(256).empty()) b->setText(QString::fromStdString(LoadText(256)));
+    if (auto* b = box.button(QMessageBox::Cancel); b && !LoadText(257).empty()) b->setText(QString::fromStdString(LoadText(257)));
+    int r = box.exec();
+    for (const auto& c : choices)
+        if (r == c.button) return c.answer;
+    // Closed with Escape or the window's close box.
+    for (const auto& c : choices)
+        if (c.answer == kAnswerCancel || c.answer == kAnswerNo) return c.answer;
+    return choices.front().answer;
+}
+
+std::optional<std::string> QtUserInterface::InputBox(const std::string& prompt, const std::string& title,
+                                                     const std::string& initial) {
+    bool ok = false;
+    QString v = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
+                                      QString::fromStdString(prompt), QLineEdit::Normal,
+                                      QString::fromStdString(initial), &ok);
+    if (!ok) return std::nullopt;
+    return v.toStdString();
+}
+
+void QtUserInterface::ShowStatus(const std::string& text) {
+    if (!status_) return;
+    status_->setText(QString::fromStdString(text));
+    status_->repaint();
+}
+
+void QtUserInterface::ShowWaitWindow(const std::optional<std::string>& text) {
+    if (!text) {
+        if (wait_) wait_->hide();
+        return;
+    }
+    if (!wait_) {
+        auto* w = new QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+        w->setObjectName("frmWaitMsg");
+        auto* layout = new QVBoxLayout(w);
+        auto* label = new QLabel(w);
+        label->setObjectName("Label1");
+        label->setWordWrap(true);
+        label->setMinimumWidth(320);
+        layout->addWidget(label);
+        ApplyDisplayFont(w);
+        wait_ = w;
+    }
+    if (auto* label = wait_->findChild<QLabel*>("Label1")) label->setText(QString::fromStdString(*text));
+    wait_->adjustSize();
+    CenterForm(wait_);
+    wait_->show();
+    QApplication::processEvents();
+}
+
+void QtUserInterface::DoEvents() { QApplication::processEvents(); }
+
+void QtUserInterface::SetBusy(bool busy) {
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        captured_ = QApplication::activeWindow();
+        if (captured_) captured_->grabMouse();
+    } else {
+        QApplication::restoreOverrideCursor();
+        if (captured_) captured_->releaseMouse();
+        captured_ = nullptr;
+    }
+}
+
+void CenterForm(QWidget* window) {
+    if (!window) return;
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+}
+
+void ApplyDisplayFont(QWidget* window) {
+    if (!window) return;
+    const QString face = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    auto apply = [&](QWidget* w) {
+        QFont f = w->font();
+        f.setFamily(face);
+        w->setFont(f);
+    };
+    apply(window);
+    for (QWidget* child : window->findChildren<QWidget*>()) apply(child);
+}
+
+void ApplyCaption(QWidget* widget, int textId) {
+    if (!widget) return;
+    const QString text = QString::fromStdString(LoadText(textId));
+    if (text.isEmpty()) return;
+    if (auto* b = qobject_cast<QAbstractButton*>(widget)) b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(widget)) l->setText(text);
+    else if (auto* g = qobject_cast<QGroupBox*>(widget)) g->setTitle(text);
+    else widget->setWindowTitle(text);
+}
+
+}  // namespace nimbrel

@@ -1,0 +1,43 @@
+// The Qt face of the UI interface, and the window helpers that need widgets.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "common/ui.h"
+
+class QLabel;
+
+namespace nimbrel {
+
+class QtUserInterface : public UserInterface {
+public:
+    // status: the label that ShowStatus writes to (the administrator's), or nullptr.
+    explicit QtUserInterface(QLabel* status = nullptr);
+    ~QtUserInterface() override;
+
+    void SetStatusLabel(QLabel* status);
+
+    int MessageBox(const std::string& text, int style, const std::string& title) override;
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                        const std::string& initial) override;
+    void ShowStatus(const std::string& text) override;
+    void ShowWaitWindow(const std::optional<std::string>& text) override;
+    void DoEvents() override;
+    void SetBusy(bool busy) override;
+
+private:
+    QPointer<QLabel> status_;
+    QPointer<QWidget> wait_;
+    QPointer<QWidget> captured_;
+};
+
+// Moves the window to the middle of its screen, keeping its size.
+void CenterForm(QWidget* window);
+// Gives the window and every control in it the system's interface font face,
+// keeping sizes and styles.
+void ApplyDisplayFont(QWidget* window);
+// Sets a caption from the text bank only when the text is not empty.
+void ApplyCaption(QWidget* widget, int textId);
+
+}  // namespace nimbrel

@@ -1,0 +1,104 @@
+#include "common/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/common/temp_dir.h"
+
+namespace nimbrel {
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("NIMBREL_CONFIG_DIR", dir.Path().c_str(), 1); }
+    void TearDown() override { ::unsetenv("NIMBREL_CONFIG_DIR"); }
+    testing::TempDir dir;
+};
+
+TEST_F(SettingsTest, AbsentFileGivesDefaults) {
+    EXPECT_EQ(ReadSettingInt("Init", "ServerRefreshRate", 180, "mavren.ini"), 180);
+    EXPECT_EQ(ReadSettingText("Init", "AutoSearchServers", "True", "mavren.ini"), "True");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("mavren.ini")));
+}
+
+TEST_F(SettingsTest, ReadsAreCaseInsensitiveAndMatchTheFileNameWithoutCase) {
+    dir.Write("MAVREN.INI", "[init]\nserverrefreshrate = 42\nLogFilesPath=/var/log\n");
+    EXPECT_EQ(ReadSettingInt("Init", "ServerRefreshRate", 180, "mavren.ini"), 42);
+    EXPECT_EQ(ReadSettingText("INIT", "logfilespath", "", "mavren.ini"), "/var/log");
+}
+
+TEST_F(SettingsTest, EmptyValueIsReturnedEmptyNotTheDefault) {
+    dir.Write("mavren.ini", "[Init]\nAutoSearchServers=\n");
+    EXPECT_EQ(ReadSettingText("Init", "AutoSearchServers", "True", "mavren.ini"), "");
+}
+
+TEST_F(SettingsTest, IntegerParsing) {
+    struct Case {
+        const char* value;
+        int expected;
+    } cases[] = {{"-1", -1}, {"0", 0}, {"15abc", 15}, {"abc", 0}, {"  7  ", 7}, {"", 0}};
+    for (const auto& c : cases) {
+        dir.Write("a.ini", std::string("[S]\nK=") + c.value + "\n");
+        EXPECT_EQ(ReadSettingInt("S", "K", 99, "a.ini"), c.expected) << c.value;
+    }
+}
+
+TEST_F(SettingsTest, LongValuesComeBackCutAt1023Characters) {
+    std::string value(1500, 'x');
+    WriteSettingText("S", std::string("K"), value, "a.ini");
+    EXPECT_EQ(ReadSettingText("S", "K", "", "a.ini"), std::string(1023, 'x'));
+    std::string japanese;
+    for (int i = 0; i < 1100; ++i) japanese += "日";
+    WriteSettingText("S", std::string("J"), japanese, "a.ini");
+    std::string back = ReadSettingText("S", "J", "", "a.ini");
+    EXPECT_EQ(back.size(), 1023u * 3);  // characters, not bytes
+}
+
+TEST_F(SettingsTest, WritesKeepOrderOtherLinesAndAppendNewSections) {
+    dir.Write("a.ini", "; comment\n[One]\nA=1\nnot a pair\n\n[Two]\nB=2\n");
+    WriteSettingText("one", std::string("a"), std::string("10"), "a.ini");
+    WriteSettingText("One", std::string("C"), std::string("3"), "a.ini");
+    WriteSettingText("Three", std::string("D"), std::string("4"), "a.ini");
+    EXPECT_EQ(dir.Read("a.ini"), "; comment\n[One]\na=10\nnot a pair\nC=3\n\n[Two]\nB=2\n\n[Three]\nD=4\n");
+}
+
+TEST_F(SettingsTest, NullKeyDeletesSectionNullValueDeletesKey) {
+    dir.Write("a.ini", "[SMB SERVERS]\nServer1=ALPHA\nServer2=BETA\n[Init]\nX=1\n");
+    WriteSettingText("Init", std::string("X"), std::nullopt, "a.ini");
+    WriteSettingText("smb servers", std::nullopt, std::nullopt, "a.ini");
+    EXPECT_EQ(dir.Read("a.ini"), "[Init]\n");
+    EXPECT_EQ(ReadSettingText("SMB SERVERS", "Server1", "0", "a.ini"), "0");
+    // Writing afterwards recreates the section at the end.
+    WriteSettingText("SMB SERVERS", std::string("Server1"), std::string("GAMMA"), "a.ini");
+    EXPECT_EQ(dir.Read("a.ini"), "[Init]\n\n[SMB SERVERS]\nServer1=GAMMA\n");
+}
+
+TEST_F(SettingsTest, CrLfFilesStayCrLf) {
+    dir.Write("a.ini", "[S]\r\nA=1\r\n");
+    WriteSettingText("S", std::string("B"), std::string("2"), "a.ini");
+    EXPECT_EQ(dir.Read("a.ini"), "[S]\r\nA=1\r\nB=2\r\n");
+}
+
+TEST_F(SettingsTest, WriteCreatesFolderAndLeavesNoTemporaryFile) {
+    std::string nested = dir.File("deep/er");
+    ::setenv("NIMBREL_CONFIG_DIR", nested.c_str(), 1);
+    WriteSettingText("Init", std::string("K"), std::string("v"), "mavren.ini");
+    EXPECT_EQ(ReadSettingText("Init", "K", "", "mavren.ini"), "v");
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(nested)) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(SettingsTest, FileNameWithFolderIsUsedAsGiven) {
+    testing::TempDir other;
+    other.Write("SCREENS.TXT", "[Screens]\nLine7=Insert disc %u%r\n");
+    EXPECT_EQ(ReadSettingText("Screens", "Line7", "", other.File("SCREENS.TXT")), "Insert disc %u%r");
+}
+
+}  // namespace
+}  // namespace nimbrel
