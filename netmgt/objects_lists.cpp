@@ -18,9 +18,11 @@ std::int16_t HomeDirectoryReadResult = 0;
 
 std::int16_t NetMgtGetObjectListByObjectType(std::int16_t index, std::int16_t type, std::vector<std::string>& names,
                                              std::vector<ObjectId>& ids, std::int16_t& count) {
-    TraceScope trace(kNetWFunc, "NetMgtGetObjectListByObjectType");
     if (names.empty()) names.resize(1);
     if (ids.empty()) ids.resize(1);
+    count = 0;
+    if (SelectServer(index) == 0) return 0;
+    TraceScope trace(kNetWFunc, "NetMgtGetObjectListByObjectType");
     ObjectId lastId = -1;
     std::int32_t n = 1;
     for (;;) {
