@@ -52,4 +52,3 @@ BENCHMARK(BM_TracePushPopVsBareList)->Iterations(200);
 
 }  // namespace
 
-BENCHMARK_MAIN();
