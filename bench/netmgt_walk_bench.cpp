@@ -264,7 +264,8 @@ std::string WalkScenarioJson() {
     for (int i = 0; i < kUsers; ++i) {
         std::string name = i == 0 ? "SUPERVISOR" : "USER" + std::to_string(i);
         if (i > 0) j += ",";
-        j += R"({"name": ")" + name + R"(", "homeDirectory": "SYS:HOME\\)" + name + R"("})";
+        j += R"({"name": ")" + name + R"(", "homeDirectory": "SYS:HOME\\)" + name + R"(")" +
+             (i == 0 ? R"(, "password": "WALK-BENCH")" : "") + "}";
     }
     return j + "]}]}";
 }
@@ -284,9 +285,12 @@ void BM_WalkDaemon(benchmark::State& state) {
         FILE* out = std::freopen((root + "/daemon.log").c_str(), "w", stdout);
         (void)out;
         ::dup2(::fileno(stdout), 2);
+        // The benchmark works as the daemon's default user (no provider connection).
+        ::setenv("NIMBREL_DEFAULT_PASSWORD", "WALK-BENCH", 1);
         ::execl(NIMBREL_SERVER_EXE, NIMBREL_SERVER_EXE, "--shares", shares.c_str(), "--scenario",
                 (root + "/walk.json").c_str(), "--state", (root + "/state").c_str(), "--control-socket",
-                (root + "/control.sock").c_str(), "--no-datagrams", "--no-provider", static_cast<char*>(nullptr));
+                (root + "/control.sock").c_str(), "--no-datagrams", "--no-provider", "--default-user", "SUPERVISOR",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     std::string file = shares + "/WALK/SYS/$NETMGT$.QDX";

@@ -44,7 +44,7 @@ const char* kScenario = R"({"servers": [{
     {"number": 5, "name": "DISC5"}, {"number": 6, "name": "DISC6"}, {"number": 7, "name": "DISC7"},
     {"number": 8, "name": "DISC8"}, {"number": 9, "name": "DISC9"}, {"number": 10, "name": "DISC10"},
     {"number": 11, "name": "DISC11"}, {"number": 12, "name": "DISC12"}, {"number": 13, "name": "DISC13"}],
-  "users": [{"name": "GUEST"}],
+  "users": [{"name": "GUEST"}, {"name": "SUPERVISOR", "password": "SYSTEM-TEST"}],
   "connections": [{"number": 9, "user": "GUEST", "address": "127.0.0.44", "volumes": ["DISC3"]}]
 }]})";
 
@@ -82,9 +82,13 @@ protected:
             FILE* out = std::freopen(log.c_str(), "w", stdout);
             (void)out;
             ::dup2(::fileno(stdout), 2);
+            // The test process has no provider connection: it works as the
+            // daemon's default user, as on a share mounted with credentials.
+            ::setenv("NIMBREL_DEFAULT_PASSWORD", "SYSTEM-TEST", 1);
             ::execl(NIMBREL_SERVER_EXE, NIMBREL_SERVER_EXE, "--shares", shares.c_str(), "--scenario",
                     dir.File("scenario.json").c_str(), "--state", dir.File("state").c_str(), "--control-socket",
-                    socket.c_str(), "--no-datagrams", "--no-provider", static_cast<char*>(nullptr));
+                    socket.c_str(), "--no-datagrams", "--no-provider", "--default-user", "SUPERVISOR",
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ASSERT_GT(pid, 0);
