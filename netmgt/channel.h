@@ -33,6 +33,10 @@ void SetChannelBackend(ChannelBackend* backend);
 constexpr const char* kProtocolFileName = "$NETMGT$.QDX";
 constexpr std::uint32_t kResultArea = 0x0800;
 
+struct ServerStructureElement;
+// ConnectionPath & "\" & name, or "\\" & ServerName & "\SYS\" & name.
+std::string ProtocolFilePath(const ServerStructureElement& server);
+
 // Index by reference, as the callers pass it.
 std::int16_t NetMgt_ServerProtocolEnable(std::int16_t& index);
 std::int32_t NetMgt_ServerProtocolDisable(std::int16_t& index);

@@ -1,0 +1,293 @@
+// Reply layouts of the server, connection, volume and Mirrorplex requests,
+// each pinned on literal bytes at its offsets.
+#include <gtest/gtest.h>
+
+#include "netmgt/connection_requests.h"
+#include "netmgt/mirror_requests.h"
+#include "netmgt/server_requests.h"
+#include "netmgt/server_table.h"
+#include "netmgt/volume_requests.h"
+#include "tests/netmgt/netmgt_fixture.h"
+
+namespace nimbrel::testing {
+namespace {
+
+using DecodeTest = NetMgtTest;
+
+Bytes ServerInfoReply(const char* version) {
+    return Rec(194, {{0, Ascii("ALPHA")},
+                     {48, Ascii("0000ABCD:00001B2C3D4E")},
+                     {80, Ascii("127.0.0.5")},
+                     {112, Hex("05 00")},
+                     {114, Hex(version)},
+                     {116, Hex("01 02")},
+                     {118, Hex("13 00")},
+                     {120, Hex("40 00")},
+                     {122, Hex("FA 00")},
+                     {124, Hex("03 00")},
+                     {126, Hex("0C 00")},
+                     {128, Ascii("rsv2")},
+                     {170, Hex("78 56 34 12")},
+                     {174, Hex("00 00 00 04")},
+                     {178, Hex("10 00 00 00")},
+                     {182, Hex("08 00 00 00")},
+                     {186, Hex("01 00 00 00")},
+                     {190, Hex("FF FF FF FF")}});
+}
+
+TEST_F(DecodeTest, ServerInformationFieldsAtTheirOffsets) {
+    channel.QueueReply(0x0400, ServerInfoReply("04 10"));  // 4100
+    channel.QueueReply(0x3800, Rec(400, {{0, Ascii("ALPHA_NW")},
+                                         {48, Ascii("ALPHA")},
+                                         {96, Ascii("WORKGROUP")},
+                                         {144, Ascii("255.0.0.0")},
+                                         {160, Ascii("127.0.0.1")},
+                                         {176, Ascii("NWSEC")},
+                                         {224, Ascii("MSSEC")}}));
+    EXPECT_EQ(NetMgtGetServerInfo(server, ServerStructure[1].ProtocolHandle), -1);
+    const ServerInformation& s = LastServerInformation;
+    EXPECT_EQ(s.Name, "ALPHA");
+    EXPECT_EQ(s.IPXAddress, "0000ABCD:00001B2C3D4E");
+    EXPECT_EQ(s.TCPIPAddress, "127.0.0.5");
+    EXPECT_EQ(s.Features, 5);
+    EXPECT_EQ(s.Version, 4100);
+    EXPECT_EQ(s.Reserved1, 0x0201);
+    EXPECT_EQ(s.Protocols, 0x13);
+    EXPECT_EQ(s.MaxVolumes, 64);
+    EXPECT_EQ(s.MaxUsers, 250);
+    EXPECT_EQ(s.ConnectedUsers, 3);
+    EXPECT_EQ(s.MountedVolumes, 12);
+    EXPECT_EQ(s.Reserved2, std::string("rsv2\0\0\0\0\0\0", 10));
+    EXPECT_EQ(s.Reserved3, std::string(32, '\0'));
+    EXPECT_EQ(s.UpTime, 0x12345678);
+    EXPECT_EQ(s.CacheSize, 0x04000000);
+    EXPECT_EQ(s.CacheReads, 16);
+    EXPECT_EQ(s.CacheHits, 8);
+    EXPECT_EQ(s.Reserved4, 1);
+    EXPECT_EQ(s.Reserved5, -1);
+    EXPECT_EQ(s.NetWareName, "ALPHA_NW");
+    EXPECT_EQ(s.MicrosoftName, "ALPHA");
+    EXPECT_EQ(s.Domain, "WORKGROUP");
+    EXPECT_EQ(s.Mask, "255.0.0.0");
+    EXPECT_EQ(s.Router, "127.0.0.1");
+    EXPECT_EQ(s.NetWareSecurityServer, "NWSEC");
+    EXPECT_EQ(s.MicrosoftSecurityServer, "MSSEC");
+    EXPECT_EQ(ServerStructure[1].ProtocolFlags, 0x13);
+    EXPECT_EQ(ServerStructure[1].MaxVolumesCopy, 64);
+}
+
+TEST_F(DecodeTest, FeaturesOnlyFromVersion4041) {
+    channel.QueueReply(0x0400, ServerInfoReply("C8 0F"));  // 4040
+    NetMgtGetServerInfo(server, ServerStructure[1].ProtocolHandle);
+    EXPECT_EQ(LastServerInformation.Features, 0);
+    channel.QueueReply(0x0400, ServerInfoReply("C9 0F"));  // 4041
+    NetMgtGetServerInfo(server, ServerStructure[1].ProtocolHandle);
+    EXPECT_EQ(LastServerInformation.Features, 5);
+}
+
+TEST_F(DecodeTest, Version4099GetsOnlyTheFirstReadAndKeepsTheOtherFields) {
+    LastServerInformation = ServerInformation{};
+    LastServerInformation.Domain = "EARLIER";
+    channel.QueueReply(0x0400, ServerInfoReply("03 10"));  // 4099
+    NetMgtGetServerInfo(server, ServerStructure[1].ProtocolHandle);
+    EXPECT_EQ(channel.Reads().size(), 1u);
+    EXPECT_EQ(LastServerInformation.Domain, "EARLIER");
+    EXPECT_EQ(LastServerInformation.NetWareName, "");
+}
+
+TEST_F(DecodeTest, ServerIndexZeroFillsTheRecordButNoTableRecord) {
+    channel.QueueReply(0x0400, ServerInfoReply("C9 0F"));
+    ServerStructure[1].ProtocolFlags = 99;
+    EXPECT_EQ(NetMgtGetServerInfo(0, ServerStructure[1].ProtocolHandle), 0);
+    EXPECT_EQ(LastServerInformation.Name, "ALPHA");
+    EXPECT_EQ(ServerStructure[1].ProtocolFlags, 99);
+}
+
+TEST_F(DecodeTest, TextWithoutZeroIsEmptyWhenCutAndWholeWhenNot) {
+    Bytes reply = ServerInfoReply("04 10");
+    for (int i = 0; i < 48; ++i) reply[i] = 'N';
+    channel.QueueReply(0x0400, reply);
+    channel.QueueReply(0x3800, Bytes(400, 'M'));
+    NetMgtGetServerInfo(server, ServerStructure[1].ProtocolHandle);
+    EXPECT_EQ(LastServerInformation.Name, "");
+    EXPECT_EQ(LastServerInformation.Domain, "");
+
+    Bytes conn = Rec(116, {{0, Hex("07 00 00 00 01 00 02 00 01 00")},
+                           {10, Bytes(48, 'U')},
+                           {58, Ascii("127.0.0.9")},
+                           {90, Hex("00 00 1E 00 2D 00 0C 00 1F 00 0C 00 CE 07")},
+                           {104, Hex("EF BE AD DE")}});
+    channel.QueueReply(0x0C00, conn);
+    ConnectionRecord r;
+    NetMgtGetConnectionInfo(server, 7, r);
+    EXPECT_EQ(r.ConnectionNumber, 7);
+    EXPECT_EQ(r.ConnectionFlags, 1);
+    EXPECT_EQ(r.ConnectionStatus, 2);
+    EXPECT_EQ(r.ConnectionType, 1);
+    EXPECT_EQ(r.UserName, std::string(48, 'U'));
+    EXPECT_EQ(r.NetworkAddress, "127.0.0.9" + std::string(23, '\0'));
+    EXPECT_EQ(r.LoginTime, (std::array<std::int16_t, 7>{0, 30, 45, 12, 31, 12, 1998}));
+    EXPECT_EQ(r.ConnectionData, static_cast<std::int32_t>(0xDEADBEEF));
+}
+
+TEST_F(DecodeTest, VolumeUsersInfoFillsTheConnectionRecordFromTheFirst108Bytes) {
+    channel.QueueReply(0x2C00, Rec(118, {{0, Hex("03 00 00 00")}, {10, Ascii("GUEST")}, {104, Hex("02 00 00 00")},
+                                         {108, Hex("FF FF FF FF FF FF FF FF FF FF")}}));
+    ConnectionRecord r;
+    EXPECT_EQ(NetMgtGetVolumeUsersInfo(server, 5, 1, r), 0);
+    EXPECT_EQ(r.ConnectionNumber, 3);
+    EXPECT_EQ(r.UserName.substr(0, 6), std::string("GUEST\0", 6));
+    EXPECT_EQ(r.ConnectionData, 2);
+}
+
+Bytes VolumeBytes(const std::string& name, const char* number) {
+    return Rec(62, {{0, Hex("12 00 AA 00 28 00 02 00")},
+                    {8, Ascii(name)},
+                    {40, Hex(number)},
+                    {42, Hex("03 00 44 33 22 11 01 00 07 00 02 00 9C FF 06 00 01 02 03 04")}});
+}
+
+TEST_F(DecodeTest, VolumeRecordFieldsAtTheirOffsets) {
+    channel.QueueReply(0x1000, VolumeBytes("CDROM1", "05 00"));
+    VolumeRecord v;
+    NetMgtGetVolumeInfo(server, 5, v);
+    EXPECT_EQ(v.DeviceType, 18);
+    EXPECT_EQ(v.Reserved2, 0xAA);
+    EXPECT_EQ(v.VolumeFlags, 0x28);
+    EXPECT_EQ(v.DriveRole, 2);
+    EXPECT_EQ(VolumeNameText(v), "CDROM1");
+    EXPECT_EQ(v.VolumeNumber, 5);
+    EXPECT_EQ(v.MasterUnit, 3);
+    EXPECT_EQ(v.Reserved44, 0x11223344);
+    EXPECT_EQ(v.JukeboxIndex, 1);
+    EXPECT_EQ(v.Shelf, 7);
+    EXPECT_EQ(v.VolumeAux, 2);
+    EXPECT_EQ(v.CopyProgress, -100);
+    EXPECT_EQ(v.Unit, 6);
+    EXPECT_EQ(v.Reserved58, 0x04030201);
+}
+
+TEST_F(DecodeTest, VolumePageHoldsEightRecordsAndMoreFlag) {
+    OpenLog();
+    Bytes page(498, 0);
+    for (int i = 0; i < 3; ++i) {
+        Bytes v = VolumeBytes("VOL" + std::to_string(i), "00 00");
+        v[40] = static_cast<std::uint8_t>(i + 1);
+        std::copy(v.begin(), v.end(), page.begin() + 62 * i);
+    }
+    page[496] = 9;
+    channel.QueueReply(0x1000, page);
+    VolumeListPage p;
+    NetMgtGetVolumesInfo(server, 0, p);
+    EXPECT_EQ(VolumeNameText(p.Volumes[2]), "VOL2");
+    EXPECT_EQ(p.Volumes[2].VolumeNumber, 3);
+    EXPECT_EQ(p.Volumes[2].Unit, 6);
+    EXPECT_TRUE(IsEmptySlot(p.Volumes[3]));
+    EXPECT_EQ(p.MoreFlag, 9);
+    EXPECT_NE(LogText().find("NetWFunc / NetMgtGetVolumesInfo, FirstVolumeNumber=0\r\n Returned: MoreFlag=9\r\n"),
+              std::string::npos);
+}
+
+TEST_F(DecodeTest, VolumeListByUserMovesFieldsIntoTheVolumeRecord) {
+    channel.QueueReply(0x3000, Rec(64, {{0, Hex("01 00 02 00 BB 00 20 00 01 00")},
+                                        {10, Ascii("USERVOL")},
+                                        {42, Hex("0B 00 04 00 01 02 03 04 02 00 05 00 01 00")}}));
+    VolumeRecord v;
+    v.MasterUnit = 77;
+    std::int32_t conn = 4;
+    EXPECT_EQ(NetMgtGetVolumeListByUser(server, conn, v), 1);
+    EXPECT_EQ(v.DeviceType, 2);
+    EXPECT_EQ(v.Reserved2, 0xBB);
+    EXPECT_EQ(v.VolumeFlags, 0x20);
+    EXPECT_EQ(v.DriveRole, 1);
+    EXPECT_EQ(VolumeNameText(v), "USERVOL");
+    EXPECT_EQ(v.VolumeNumber, 11);
+    EXPECT_EQ(v.Unit, 4);
+    EXPECT_EQ(v.Reserved44, 0x04030201);
+    EXPECT_EQ(v.JukeboxIndex, 2);
+    EXPECT_EQ(v.Shelf, 5);
+    EXPECT_EQ(v.VolumeAux, 1);
+    EXPECT_EQ(v.MasterUnit, 77);  // not in this reply
+}
+
+TEST_F(DecodeTest, SmallRepliesOfTheVolumeFamily) {
+    OpenLog();
+    channel.QueueReply(0x2400, Hex("07 00 01 00 00 00 00 00"));  // 0x00010007 narrowed to 16 bits
+    EXPECT_EQ(NetMgtGetCurrentNumberOFVolumes(server), 7);
+    EXPECT_NE(LogText().find("Returned: VolumeCount=7"), std::string::npos);
+
+    channel.QueueReply(0x2800, Hex("0C 00 00 00"));
+    EXPECT_EQ(NetMgtGetVolumeUsersNo(server, 5), 12);
+
+    channel.QueueReply(0x1000, Rec(256, {{0, Ascii("SYS:\\CDROM\\DISC1")}}));
+    EXPECT_EQ(NetMgtGetVolumePath(server, 5), "SYS:\\CDROM\\DISC1");
+
+    channel.QueueReply(0x3400, Rec(65, {{0, Hex("01 00")}, {2, Ascii("ADMIN")}, {56, Hex("FF 01")}}));
+    std::string name;
+    std::int16_t rights = 0;
+    EXPECT_EQ(NetMgtGetVolumeTrustees(server, "SYS", 1, name, rights), 1);
+    EXPECT_EQ(name, "ADMIN");
+    EXPECT_EQ(rights, 0x01FF);
+}
+
+TEST_F(DecodeTest, MirrorplexReplies) {
+    channel.QueueReply(0xDBDE, Rec(20, {{10, Hex("FE FF")}}));
+    EXPECT_EQ(NetMgtMirrorVolume(server, 5, kMirrorStart), -2);
+
+    // 1000 total and 250 free clusters of 8 sectors of 512 bytes.
+    channel.QueueReply(0xDFDE, Rec(27, {{6, Hex("03 00 00 00 45 08 00 00 00 00 02 00 00 FA 00 00 00 E8 03 00 00")}}));
+    std::int32_t drive = 0;
+    std::uint8_t letter = 0;
+    std::uint32_t total = 0, free = 0;
+    EXPECT_EQ(NetMgtGetMirrorDrivesLetter(server, drive, letter, total, free), 0);
+    EXPECT_EQ(drive, 3);
+    EXPECT_EQ(letter, 'E');
+    EXPECT_EQ(total, 4096000u);
+    EXPECT_EQ(free, 1024000u);
+
+    // A disk past 4 GB does not wrap round to a small size.
+    channel.QueueReply(0xDFDE, Rec(27, {{11, Hex("40 00 00 00 00 02 00 00 00 00 00 00 00 00 10 00")}}));
+    NetMgtGetMirrorDrivesLetter(server, drive, letter, total, free);
+    EXPECT_EQ(total, 0xFFFFFFFFu);
+    EXPECT_EQ(free, 0u);
+}
+
+TEST_F(DecodeTest, StatusLineExtendedInfoAndLastError) {
+    Bytes status = Rec(482, {{0, Ascii("Ready")}, {480, Hex("02 00")}});
+    channel.QueueReply(0x0C00, status);
+    std::string text;
+    EXPECT_EQ(NetMgtGetStatusLine(server, text), 2);
+    EXPECT_EQ(text, "Ready" + std::string(475, '\0'));
+
+    channel.QueueReply(0x3C00, Rec(80, {{0, Ascii("Nimbrel v4.10c")}}));
+    EXPECT_EQ(NetMgtGetServerExtendedInfo(server, text), 0);
+    EXPECT_EQ(text, "Nimbrel v4.10c");
+
+    channel.QueueReply(0xFC00, Rec(32, {{0, Ascii("1234 bad")}}));
+    EXPECT_EQ(NetMgtGetLastError(server), 1234);
+    channel.QueueReply(0xFC00, Rec(32, {{0, Ascii("x12")}}));
+    EXPECT_EQ(NetMgtGetLastError(server), 0);
+    channel.QueueReply(0xFC00, Bytes(32, '9'));
+    EXPECT_EQ(NetMgtGetLastError(server), INT32_MAX);
+
+    channel.QueueReply(0x2000, Hex("04 03 02 01"));
+    EXPECT_EQ(NetMgtGetServerEditCount(server), 0x01020304);
+    channel.QueueReply(0x1800, Hex("FF FF FF FF"));
+    EXPECT_EQ(NetMgtGetServerEventCount(server), -1);
+}
+
+TEST_F(DecodeTest, ShortRepliesLeaveTheRestZero) {
+    channel.SetUnqueuedReadSize(3);
+    VolumeListPage p;
+    p.MoreFlag = 5;
+    NetMgtGetVolumesInfo(server, 0, p);
+    EXPECT_EQ(p.MoreFlag, 0);
+    EXPECT_TRUE(IsEmptySlot(p.Volumes[0]));
+    ConnectionRecord r;
+    r.UserName = "stale";
+    NetMgtGetConnectionInfo(server, 1, r);
+    EXPECT_EQ(r.UserName, std::string(48, '\0'));
+}
+
+}  // namespace
+}  // namespace nimbrel::testing
