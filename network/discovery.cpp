@@ -128,7 +128,9 @@ void NetMgt_FindAll_NCP_CDServers_InTheNetwork() {
                     break;
                 }
                 if (!seen.insert(objectNumber).second) break;
-                found.push_back(name.substr(0, platform::kNWNameSize));
+                // Kept as the 48-character field the client filled.
+                name.resize(platform::kNWNameSize, '\0');
+                found.push_back(name);
                 ShowStatus(LoadText(1792, {{"|1", TextBeforeZero(found.back())}}));
             }
             SortNames(found, static_cast<int>(found.size()));

@@ -199,7 +199,7 @@ std::string wnGetUserLogin(const std::string& name) {
     std::string user;
     std::uint32_t answer = Network().GetUser(name, kUserBuffer, user);
     LastNetworkResult = static_cast<std::int32_t>(answer);
-    return answer == kNetOk ? TextBeforeZero(user) : std::string();
+    return answer == kNetOk ? user.substr(0, user.find('\0')) : std::string();
 }
 
 std::int16_t wnGetNetworkConnection(const std::string& localName, std::string& remoteName) {
@@ -210,7 +210,7 @@ std::int16_t wnGetNetworkConnection(const std::string& localName, std::string& r
     if (answer == kNetMoreData) answer = Network().GetConnection(localName, needed, remote, needed);
     LastNetworkResult = static_cast<std::int32_t>(answer);
     if (answer != kNetOk) return kFalse;
-    remoteName = TextBeforeZero(remote);
+    remoteName = remote.substr(0, remote.find('\0'));
     return kTrue;
 }
 

@@ -83,7 +83,8 @@ std::int32_t FindWorkstationConnection(std::int16_t index) {
     for (std::int16_t j = 1; j <= slots; ++j) {
         ConnectionRecord connection;
         if (NetMgtGetConnectionInfo(index, j, connection) != 0 || connection.ConnectionStatus == 0) continue;
-        if (TextBeforeZero(connection.NetworkAddress) == address) return connection.ConnectionNumber;
+        const std::string& text = connection.NetworkAddress;
+        if (text.substr(0, text.find('\0')) == address) return connection.ConnectionNumber;
         if (++found >= users) break;
     }
     return -1;
