@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -30,6 +31,10 @@ public:
     virtual AutomationValue Get(const std::string& property) = 0;
     virtual void Set(const std::string& property, const AutomationValue& value) = 0;
 };
+
+// What a server process offers under a programmatic identifier: one new
+// object per creation.
+using AutomationClassFactory = std::function<std::unique_ptr<AutomationObject>()>;
 
 // Makes objects for programmatic identifiers; nullptr when the class cannot be created.
 class AutomationFactory {
