@@ -82,7 +82,8 @@ public:
         std::uint32_t count = r.U32();
         std::vector<NetResource> entries;
         // Each entry is at least 24 bytes: a count beyond the packet is a broken reply.
-        if (r.Ok() && answer == kNetOk && count <= reply.size() / 24) {
+        if (r.Ok() && answer == kNetOk && count > reply.size() / 24) return Broken();
+        if (r.Ok() && answer == kNetOk) {
             for (std::uint32_t i = 0; i < count && r.Ok(); ++i) {
                 Resource e = r.Entry();
                 entries.push_back(NetResource{e.scope, e.type, e.displayType, e.usage, ToAnsi(e.localName),
