@@ -1,0 +1,427 @@
+// The network provider through its socket, as the workstation's client
+// libraries will use it: this test process is the calling workstation program.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/nwcalls_proto.h"
+#include "server/engine/engine_state.h"
+#include "server/provider/network_provider.h"
+#include "server/provider/provider_socket.h"
+
+namespace fs = std::filesystem;
+using namespace nimbrel::sim;
+using namespace nimbrel::nwproto;
+
+namespace {
+
+DbObject User(const std::string& name, const std::string& password) {
+    DbObject u;
+    u.name = name;
+    u.type = kObjectUser;
+    u.passwordSalt = "salt-" + name;
+    u.passwordHash = HashPassword(u.passwordSalt, password);
+    return u;
+}
+
+ServerSpec Spec(const std::string& name, const std::string& netWareName, std::uint16_t protocols,
+                const std::string& domain) {
+    ServerSpec s;
+    s.name = name;
+    s.microsoftName = protocols & kProtocolBitMicrosoft ? name : "";
+    s.netWareName = netWareName;
+    s.protocols = protocols;
+    s.domain = domain;
+    s.objects = {User("SUPERVISOR", "secret"), User("GUEST", "")};
+    return s;
+}
+
+// A workstation program's end of the provider socket.
+class Client {
+public:
+    explicit Client(const std::string& path) {
+        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un sa{};
+        sa.sun_family = AF_UNIX;
+        ::strncpy(sa.sun_path, path.c_str(), sizeof sa.sun_path - 1);
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    }
+    ~Client() { ::close(fd_); }
+
+    nimbrel::Bytes Call(const Writer& request) {
+        EXPECT_GT(::send(fd_, request.Data().data(), request.Data().size(), 0), 0);
+        nimbrel::Bytes reply(kMaxPacket);
+        ssize_t n = ::recv(fd_, reply.data(), reply.size(), 0);
+        reply.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return reply;
+    }
+    std::uint32_t Answer(const Writer& request) {
+        auto reply = Call(request);
+        return Reader(reply).U32();
+    }
+    std::uint32_t Connect(const std::string& remote, const std::string& user, const std::string& password) {
+        return Answer(Request(kAddConnection, ::getpid()).Text(remote).Text(user).Text(password));
+    }
+    std::uint32_t Cancel(const std::string& remote, bool force) {
+        return Answer(Request(kCancelConnection, ::getpid()).Text(remote).U32(force ? 1 : 0));
+    }
+    std::pair<std::uint32_t, std::string> Text(Operation op, const std::string& arg) {
+        auto reply = Call(Request(op, ::getpid()).Text(arg));
+        Reader r(reply);
+        std::uint32_t a = r.U32();
+        return {a, r.Text()};
+    }
+    std::pair<std::uint32_t, std::vector<Resource>> Enumerate(std::uint32_t scope, const std::optional<Resource>& parent) {
+        Writer w = Request(kEnumResources, ::getpid());
+        w.U32(scope).U32(kTypeDisk).U32(parent ? kUsageContainer : kUsageConnectable).U32(parent ? 1 : 0);
+        if (parent) w.Entry(*parent);
+        auto reply = Call(w);
+        Reader r(reply);
+        std::uint32_t answer = r.U32();
+        std::vector<Resource> entries(r.U32());
+        for (auto& e : entries) e = r.Entry();
+        EXPECT_TRUE(r.AtEnd());
+        return {answer, entries};
+    }
+    std::pair<std::uint32_t, std::uint32_t> Handle(Operation op, const std::string* server = nullptr) {
+        Writer w = Request(op, ::getpid());
+        if (server) w.Text(*server);
+        auto reply = Call(w);
+        Reader r(reply);
+        std::uint32_t a = r.U32();
+        return {a, r.U32()};
+    }
+
+private:
+    int fd_ = -1;
+};
+
+class ProviderTest : public ::testing::Test {
+protected:
+    ProviderTest()
+        : alpha_(Spec("ALPHA", "ALPHA_NW", kProtocolBitMicrosoft | kProtocolBitNetWare, "ENGINEERING"), clock_),
+          beta_(Spec("BETA", "", kProtocolBitMicrosoft, "SALES"), clock_),
+          gamma_(Spec("GAMMA", "GAMMA", kProtocolBitNetWare, ""), clock_) {
+        char pattern[] = "/tmp/nimbrel-provider-test-XXXXXX";
+        dir_ = ::mkdtemp(pattern);
+        fs::create_directories(dir_ / "shares" / "ALPHA" / "SYS" / "PUBLIC");
+    }
+    ~ProviderTest() override {
+        socket_.reset();
+        provider_.reset();
+        fs::remove_all(dir_);
+    }
+
+    void Start(ProviderOptions options = {}) {
+        options.defaultUser = "ADMIN";
+        options.sharesRoot = (dir_ / "shares").string();
+        options.drives = {{"F:", "\\\\ALPHA\\SYS"}};
+        provider_ = std::make_unique<NetworkProvider>(std::vector<ServerEngine*>{&alpha_, &beta_, &gamma_}, options);
+        usage_ = std::make_unique<ProcShareUsage>(dir_ / "shares");
+        provider_->SetShareUsage(usage_.get());
+        socket_ = std::make_unique<ProviderSocket>(*provider_, (dir_ / "provider.sock").string());
+        socket_->Start();
+        client_ = std::make_unique<Client>(socket_->Path());
+    }
+
+    ManualClock clock_;
+    ServerEngine alpha_, beta_, gamma_;
+    fs::path dir_;
+    std::unique_ptr<NetworkProvider> provider_;
+    std::unique_ptr<ProcShareUsage> usage_;
+    std::unique_ptr<ProviderSocket> socket_;
+    std::unique_ptr<Client> client_;
+};
+
+}  // namespace
+
+TEST_F(ProviderTest, ConnectAnswers) {
+    Start();
+    beta_.SetFaults(Faults{.vanished = true});
+    struct Case {
+        const char* remote;
+        const char* user;
+        std::string password;
+        std::uint32_t answer;
+    } cases[] = {
+        {"\\\\ALPHA\\SYS", "SUPERVISOR", "wrong", kInvalidPassword},
+        {"\\\\ALPHA\\SYS", "NOBODY", "secret", kAccessDenied},
+        {"\\\\NOSUCH\\SYS", "SUPERVISOR", "secret", kBadNetPath},
+        {"\\\\ALPHA_NW\\SYS", "SUPERVISOR", "wrong", kInvalidPassword},
+        {"\\\\ALPHA\\DATA", "SUPERVISOR", "secret", kBadNetName},
+        {"ALPHA", "SUPERVISOR", "secret", kBadNetName},
+        {"\\\\ALPHA", "SUPERVISOR", "secret", kBadNetName},
+        {"\\\\BETA\\SYS", "SUPERVISOR", "secret", kNoNetwork},
+        {"\\\\GAMMA\\SYS", "GUEST", std::string(1, '\0'), kNoError},  // one zero character: empty
+        {"\\\\ALPHA\\IPC$", "supervisor", "secret", kNoError},
+        {"\\\\ALPHA\\SYS", "SUPERVISOR", "secret", kNoError},
+        {"\\\\alpha\\sys", "SUPERVISOR", "secret", kNoError},  // again: nothing new
+        {"\\\\ALPHA\\SYS", "GUEST", "", kSessionCredentialConflict},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(client_->Connect(c.remote, c.user, c.password), c.answer) << c.remote << " " << c.user;
+    EXPECT_EQ(alpha_.Sessions().size(), 1u) << "IPC$ and SYS share one session";
+    EXPECT_EQ(gamma_.Sessions().size(), 1u);
+
+    alpha_.Reboot();
+    EXPECT_EQ(client_->Connect("\\\\ALPHA\\SYS", "SUPERVISOR", "secret"), kBadNetPath) << "down while rebooting";
+}
+
+TEST_F(ProviderTest, SessionCarriesUserAddressAndTypeAndFollowsTheProcess) {
+    Start(ProviderOptions{.workstationAddress = "127.0.0.1"});
+    ASSERT_EQ(client_->Connect("\\\\ALPHA\\SYS", "supervisor", "secret"), kNoError);
+    ASSERT_EQ(client_->Connect("\\\\ALPHA_NW\\SYS", "SUPERVISOR", "secret"), kNoError);
+    auto sessions = alpha_.Sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    for (const auto& s : sessions) {
+        EXPECT_EQ(s.userName, "SUPERVISOR");
+        EXPECT_EQ(s.networkAddress, "127.0.0.1");
+    }
+    EXPECT_NE(sessions[0].type, sessions[1].type) << "one Microsoft, one NetWare session";
+
+    // The FUSE front resolves the calling thread, from any thread of the process.
+    auto mine = provider_->ConnectionFor(::getpid(), "ALPHA");
+    ASSERT_TRUE(mine);
+    EXPECT_TRUE(alpha_.FindSession(*mine));
+    std::optional<std::uint32_t> fromThread;
+    std::thread([&] { fromThread = provider_->ConnectionFor(static_cast<pid_t>(::syscall(SYS_gettid)), "alpha_nw"); })
+        .join();
+    EXPECT_TRUE(fromThread);
+    EXPECT_FALSE(provider_->ConnectionFor(::getpid(), "BETA"));
+
+    // After a reboot the next access finds a fresh session.
+    alpha_.Reboot();
+    EXPECT_FALSE(provider_->ConnectionFor(::getpid(), "ALPHA")) << "down while rebooting";
+    clock_.Advance(60000);
+    auto again = provider_->ConnectionFor(::getpid(), "ALPHA");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(alpha_.FindSession(*again)->userName, "SUPERVISOR");
+
+    // Another process: its connection is its own, refused when it names someone else,
+    // and gone once it has ended.
+    pid_t child = ::fork();
+    if (child == 0) {
+        Client c(socket_->Path());
+        bool ok = c.Answer(Request(kAddConnection, ::getpid() + 1).Text("\\\\BETA\\SYS").Text("SUPERVISOR").Text("secret")) ==
+                      kAccessDenied &&
+                  c.Connect("\\\\BETA\\SYS", "SUPERVISOR", "secret") == kNoError;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(provider_->ConnectionFor(::getpid(), "BETA")) << "the child's session is not ours";
+    provider_->ReapEndedProcesses();
+    EXPECT_TRUE(beta_.Sessions().empty());
+}
+
+TEST_F(ProviderTest, CancelAnswers) {
+    Start();
+    EXPECT_EQ(client_->Cancel("\\\\ALPHA\\SYS", false), kNotConnected);
+    ASSERT_EQ(client_->Connect("\\\\ALPHA\\IPC$", "SUPERVISOR", "secret"), kNoError);
+    ASSERT_EQ(client_->Connect("\\\\ALPHA\\SYS", "SUPERVISOR", "secret"), kNoError);
+
+    // A file of this process open on the share.
+    {
+        std::ofstream open(dir_ / "shares" / "ALPHA" / "SYS" / "PUBLIC" / "held.txt");
+        EXPECT_EQ(client_->Cancel("\\\\ALPHA\\SYS", false), kOpenFiles);
+        EXPECT_EQ(client_->Cancel("\\\\ALPHA", false), kOpenFiles);
+    }
+    // The working folder inside the share.
+    fs::path before = fs::current_path();
+    fs::current_path(dir_ / "shares" / "ALPHA" / "SYS" / "PUBLIC");
+    EXPECT_EQ(client_->Cancel("\\\\ALPHA\\SYS", false), kDeviceInUse);
+    fs::current_path(before);
+
+    EXPECT_EQ(client_->Cancel("\\\\ALPHA\\SYS", false), kNoError);
+    EXPECT_EQ(client_->Cancel("\\\\ALPHA\\SYS", false), kNotConnected);
+    EXPECT_EQ(alpha_.Sessions().size(), 1u) << "IPC$ still holds the session";
+    EXPECT_FALSE(provider_->ConnectionFor(::getpid(), "ALPHA")) << "no file access without SYS";
+    EXPECT_EQ(client_->Cancel("\\\\ALPHA\\IPC$", false), kNoError);
+    EXPECT_TRUE(alpha_.Sessions().empty());
+
+    // Forced: open files do not keep the connection.
+    ASSERT_EQ(client_->Connect("\\\\ALPHA\\SYS", "SUPERVISOR", "secret"), kNoError);
+    std::ofstream open(dir_ / "shares" / "ALPHA" / "SYS" / "held.txt");
+    EXPECT_EQ(client_->Cancel("\\\\ALPHA\\SYS", true), kNoError);
+    EXPECT_TRUE(alpha_.Sessions().empty());
+}
+
+TEST_F(ProviderTest, UserNamesAndLocalNames) {
+    Start();
+    EXPECT_EQ(client_->Text(kGetUser, ""), std::make_pair(std::uint32_t{kNoError}, std::string("ADMIN")));
+    EXPECT_EQ(client_->Text(kGetUser, "ALPHA").first, kNotConnected);
+    ASSERT_EQ(client_->Connect("\\\\ALPHA\\SYS", "GUEST", ""), kNoError);
+    for (const std::string& name : std::vector<std::string>{"ALPHA", "\\\\ALPHA", "\\\\alpha\\SYS", "F:", (dir_ / "shares" / "ALPHA" / "SYS").string()})
+        EXPECT_EQ(client_->Text(kGetUser, name), std::make_pair(std::uint32_t{kNoError}, std::string("GUEST"))) << name;
+    EXPECT_EQ(client_->Text(kGetUser, "ALPHA_NW").first, kNotConnected) << "the NetWare side is another connection";
+
+    struct Case {
+        std::string local;
+        std::uint32_t answer;
+        std::string remote;
+    } cases[] = {
+        {"f:", kNoError, "\\\\ALPHA\\SYS"},
+        {(dir_ / "shares" / "ALPHA" / "SYS").string(), kNoError, "\\\\ALPHA\\SYS"},
+        {(dir_ / "shares" / "alpha_nw" / "SYS" / "PUBLIC").string(), kNoError, "\\\\alpha_nw\\SYS"},
+        {(dir_ / "shares" / "NOSUCH" / "SYS").string(), kNotConnected, ""},
+        {"/tmp", kNotConnected, ""},
+        {"G:", kNotConnected, ""},
+        {"", kBadDevice, ""},
+    };
+    for (const auto& c : cases) {
+        auto [answer, remote] = client_->Text(kGetConnection, c.local);
+        EXPECT_EQ(answer, c.answer) << c.local;
+        EXPECT_EQ(remote, c.remote) << c.local;
+    }
+}
+
+TEST_F(ProviderTest, EnumerationOfNetworksDomainsAndServers) {
+    Start(ProviderOptions{.neighbours = {{"WORKGROUP", "FILESRV", "Departmental file server"},
+                                         {"WORKGROUP", "PRINTGATE", "nimbrel v4.10 print gateway"},
+                                         {"WORKGROUP", "ALPHA", ""}}});
+    auto [answer, networks] = client_->Enumerate(kScopeGlobalNet, std::nullopt);
+    ASSERT_EQ(answer, kNoError);
+    ASSERT_EQ(networks.size(), 2u);
+    EXPECT_EQ(networks[0].displayType, kDisplayNetwork);
+    EXPECT_EQ(networks[1].provider, "NetWare Services");
+
+    auto [a1, domains] = client_->Enumerate(kScopeGlobalNet, networks[0]);
+    std::vector<std::string> names;
+    for (const auto& d : domains) {
+        EXPECT_EQ(d.displayType, kDisplayDomain);
+        names.push_back(d.remoteName);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"ENGINEERING", "SALES", "WORKGROUP"}));
+
+    const std::string comment = "Nimbrel v" + alpha_.VersionText();
+    EXPECT_EQ(alpha_.Comment(), comment);
+    auto [a2, engineering] = client_->Enumerate(kScopeGlobalNet, domains[0]);
+    ASSERT_EQ(engineering.size(), 1u);
+    EXPECT_EQ(engineering[0].remoteName, "\\\\ALPHA");
+    EXPECT_EQ(engineering[0].displayType, kDisplayServer);
+    EXPECT_EQ(engineering[0].comment, comment);
+
+    auto [a3, workgroup] = client_->Enumerate(kScopeGlobalNet, domains[2]);
+    std::vector<std::pair<std::string, std::string>> servers;
+    for (const auto& s : workgroup) servers.emplace_back(s.remoteName, s.comment);
+    EXPECT_EQ(servers, (std::vector<std::pair<std::string, std::string>>{
+                           {"\\\\ALPHA", comment},
+                           {"\\\\FILESRV", "Departmental file server"},
+                           {"\\\\PRINTGATE", "nimbrel v4.10 print gateway"}}));
+
+    auto [a4, shares] = client_->Enumerate(kScopeGlobalNet, engineering[0]);
+    ASSERT_EQ(shares.size(), 1u);
+    EXPECT_EQ(shares[0].remoteName, "\\\\ALPHA\\SYS");
+    EXPECT_EQ(shares[0].displayType, kDisplayShare);
+
+    auto [a5, netware] = client_->Enumerate(kScopeGlobalNet, networks[1]);
+    std::vector<std::string> nw;
+    for (const auto& s : netware) nw.push_back(s.remoteName);
+    EXPECT_EQ(nw, (std::vector<std::string>{"\\\\ALPHA_NW", "\\\\GAMMA"}));
+
+    Resource unknown{kScopeGlobalNet, kTypeAny, kDisplayDomain, kUsageContainer, "", "NOWHERE", "", ""};
+    EXPECT_EQ(client_->Enumerate(kScopeGlobalNet, unknown).first, kBadNetName);
+    EXPECT_EQ(client_->Enumerate(kScopeGlobalNet, shares[0]).first, kNotContainer);
+
+    // A vanished server drops out of the lists.
+    beta_.SetFaults(Faults{.vanished = true});
+    auto [a6, after] = client_->Enumerate(kScopeGlobalNet, networks[0]);
+    EXPECT_EQ(after.size(), 2u);
+}
+
+TEST_F(ProviderTest, NetWareCallsAndBinderyScan) {
+    Start(ProviderOptions{.netWareLogin = NetWareLogin{"GAMMA", "GUEST"}});
+    EXPECT_EQ(client_->Answer(Request(kNWCallsInit, ::getpid())), kNWSuccess);
+
+    // The login the workstation started with is the default connection.
+    auto [a1, defaultHandle] = client_->Handle(kNWGetDefaultConnectionID);
+    ASSERT_EQ(a1, kNWSuccess);
+    auto numberOf = [&](std::uint32_t handle) {
+        auto reply = client_->Call(Request(kNWGetConnectionNumber, ::getpid()).U32(handle));
+        Reader r(reply);
+        std::uint32_t a = r.U32();
+        return std::make_pair(a, r.U16());
+    };
+    auto [a2, number] = numberOf(defaultHandle);
+    ASSERT_EQ(a2, kNWSuccess);
+    ASSERT_TRUE(gamma_.FindSession(number));
+    EXPECT_EQ(gamma_.FindSession(number)->userName, "GUEST");
+    EXPECT_EQ(gamma_.FindSession(number)->type, kSessionNetWare);
+
+    std::string alphaNw = "ALPHA_NW";
+    EXPECT_EQ(client_->Handle(kNWGetConnectionHandle, &alphaNw).first, kNWNoConnectionToServer);
+    ASSERT_EQ(client_->Connect("\\\\ALPHA_NW\\SYS", "SUPERVISOR", "secret"), kNoError);
+    auto [a3, alphaHandle] = client_->Handle(kNWGetConnectionHandle, &alphaNw);
+    ASSERT_EQ(a3, kNWSuccess);
+    EXPECT_NE(alphaHandle, defaultHandle);
+    std::string alphaMs = "ALPHA";
+    EXPECT_EQ(client_->Handle(kNWGetConnectionHandle, &alphaMs).first, kNWNoConnectionToServer)
+        << "NetWare knows the server by its NetWare name";
+    auto [a4, alphaNumber] = numberOf(alphaHandle);
+    ASSERT_EQ(a4, kNWSuccess);
+    EXPECT_EQ(alpha_.FindSession(alphaNumber)->userName, "SUPERVISOR");
+    EXPECT_EQ(numberOf(12345).first, kNWInvalidConnection);
+
+    // Bindery scan: every Nimbrel server of the NetWare side, then a non-zero answer.
+    std::vector<std::string> found;
+    std::uint32_t object = 0xFFFFFFFF;
+    for (int guard = 0; guard < 10; ++guard) {
+        auto reply = client_->Call(
+            Request(kNWScanObject, ::getpid()).U32(defaultHandle).Text("*").U16(kObjectTypeNimbrelServer).U32(object));
+        Reader r(reply);
+        std::uint32_t answer = r.U32();
+        std::uint32_t next = r.U32();
+        std::string name = r.Text();
+        std::uint16_t type = r.U16();
+        if (answer != kNWSuccess) {
+            EXPECT_EQ(answer, kNWNoSuchObject);
+            break;
+        }
+        EXPECT_EQ(type, kObjectTypeNimbrelServer);
+        EXPECT_NE(next, object);
+        object = next;
+        found.push_back(name);
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"ALPHA_NW", "GAMMA"}));
+    auto scanWith = [&](std::uint32_t handle, const std::string& name, std::uint16_t type) {
+        return client_->Answer(Request(kNWScanObject, ::getpid()).U32(handle).Text(name).U16(type).U32(0xFFFFFFFF));
+    };
+    EXPECT_EQ(scanWith(defaultHandle, "GAM*", kObjectTypeNimbrelServer), kNWSuccess);
+    EXPECT_EQ(scanWith(defaultHandle, "*", 0x0400), kNWNoSuchObject);
+    EXPECT_EQ(scanWith(999, "*", kObjectTypeNimbrelServer), kNWInvalidConnection);
+
+    // Logout ends the session but keeps the handle; detach forgets it.
+    auto logout = [&](Operation op, std::uint32_t handle) { return client_->Answer(Request(op, ::getpid()).U32(handle)); };
+    EXPECT_EQ(logout(kNWLogoutFromFileServer, alphaHandle), kNWSuccess);
+    EXPECT_FALSE(alpha_.FindSession(alphaNumber));
+    EXPECT_EQ(client_->Cancel("\\\\ALPHA_NW\\SYS", false), kNotConnected);
+    EXPECT_EQ(logout(kNWDetachFromFileServer, alphaHandle), kNWSuccess);
+    EXPECT_EQ(numberOf(alphaHandle).first, kNWInvalidConnection);
+    EXPECT_EQ(logout(kNWDetachFromFileServer, alphaHandle), kNWInvalidConnection);
+
+    // Without the workstation's login there is no default connection.
+    EXPECT_EQ(logout(kNWDetachFromFileServer, defaultHandle), kNWSuccess);
+    EXPECT_TRUE(gamma_.Sessions().empty());
+    EXPECT_EQ(client_->Handle(kNWGetDefaultConnectionID).first, kNWNoConnectionToServer);
+}
+
+TEST_F(ProviderTest, MalformedRequestsAreRefused) {
+    Start();
+    EXPECT_EQ(client_->Answer(Request(kAddConnection, ::getpid()).Text("\\\\ALPHA\\SYS")), nimbrel::nwproto::kBadRequest);
+    EXPECT_EQ(client_->Answer(Request(static_cast<Operation>(999), ::getpid())), nimbrel::nwproto::kBadRequest);
+    Writer truncated;
+    truncated.U16(kGetUser);
+    EXPECT_EQ(client_->Answer(truncated), nimbrel::nwproto::kBadRequest);
+    EXPECT_TRUE(alpha_.Sessions().empty());
+}

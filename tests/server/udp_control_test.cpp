@@ -1,0 +1,58 @@
+#include "server/udp/datagram_control.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace nimbrel::sim;
+
+namespace {
+
+std::uint16_t FreePort() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    ::close(fd);
+    return ntohs(sa.sin_port);
+}
+
+}  // namespace
+
+TEST(DatagramControl, SetsShowsAndClearsFaults) {
+    ManualClock clock;
+    ServerSpec spec;
+    spec.name = "ALPHA";
+    spec.netWareName = "ALPHA_NW";
+    ServerEngine engine(spec, clock);
+    UdpFront front({&engine}, UdpOptions{.port = FreePort()});
+    front.Start();
+    DatagramResponder* responder = front.Responder("alpha_nw");
+    ASSERT_NE(responder, nullptr);
+
+    EXPECT_FALSE(HandleDatagramControl(front, {"status"}));
+    EXPECT_EQ(HandleDatagramControl(front, {"datagram-faults", "ALPHA", "drop=2", "corrupt=always", "delay=150"}),
+              "OK drop=2 duplicate=0 corrupt=always delay=150");
+    EXPECT_EQ(responder->GetFaults(), (DatagramFaults{.drop = 2, .corrupt = DatagramFaults::kAlways, .delayMs = 150}));
+    EXPECT_EQ(HandleDatagramControl(front, {"datagram-faults", "alpha"}), "OK drop=2 duplicate=0 corrupt=always delay=150");
+    EXPECT_EQ(HandleDatagramControl(front, {"datagram-faults", "ALPHA", "clear"}), "OK drop=0 duplicate=0 corrupt=0 delay=0");
+    EXPECT_EQ(responder->GetFaults(), DatagramFaults{});
+
+    for (std::vector<std::string> bad : {std::vector<std::string>{"datagram-faults"},
+                                         {"datagram-faults", "NOSUCH", "drop=1"},
+                                         {"datagram-faults", "ALPHA", "drop=-1"},
+                                         {"datagram-faults", "ALPHA", "drop"},
+                                         {"datagram-faults", "ALPHA", "lose=1"},
+                                         {"datagram-faults", "ALPHA", "delay=always"}}) {
+        auto answer = HandleDatagramControl(front, bad);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->rfind("ERROR", 0), 0u) << *answer;
+    }
+    EXPECT_EQ(responder->GetFaults(), DatagramFaults{}) << "a refused command changes nothing";
+}
