@@ -9,10 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "datagram/format.h"
 #include "server/engine/clock.h"
@@ -115,8 +117,9 @@ void BM_AddressEchoVsPlainUdpEcho(benchmark::State& state) {
     PlainEcho plain(plainPort);
     int serverSide = Bound(kBroadcast, serverPort), plainSide = Bound(kBroadcast, plainPort);
 
-    constexpr int kBatch = 200;
+    constexpr int kBatch = 100;
     double echo = 0, bare = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         // Interleaved so both sides see the same machine load.
         double b = RoundTripsUs(plainSide, plainPort, kBatch);
@@ -127,14 +130,17 @@ void BM_AddressEchoVsPlainUdpEcho(benchmark::State& state) {
         }
         bare += b;
         echo += e;
+        ratios.push_back(e / b);
     }
     ::close(serverSide);
     ::close(plainSide);
     state.counters["echo_us"] = echo / state.iterations();
     state.counters["plain_us"] = bare / state.iterations();
-    state.counters["ratio"] = bare > 0 ? echo / bare : 0;
+    // The median of the batch ratios: one batch that met a busy machine does not decide.
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     state.counters["goal"] = 1.3;
 }
-BENCHMARK(BM_AddressEchoVsPlainUdpEcho)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_AddressEchoVsPlainUdpEcho)->Iterations(41)->UseRealTime();
 
 }  // namespace

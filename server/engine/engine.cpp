@@ -111,6 +111,7 @@ ServerEngine::ServerEngine(ServerSpec spec, const Clock& clock) : clock_(clock),
     s.spec = std::move(spec);
     s.now = clock_.NowMs();
     s.bootMs = s.now;
+    s.startMs = s.now;
     s.upTimeAtBootMs = s.spec.upTimeAtStartMs;
     s.pendingIp = s.spec.ip;
     for (const auto& session : s.spec.sessions) s.sessions[session.connectionNumber] = session;
@@ -174,7 +175,7 @@ std::uint32_t ServerEngine::OpenSession(const std::string& userName, const std::
         session.userName = Upper(userName);
         session.networkAddress = networkAddress;
         session.type = type == kSessionMicrosoft ? kSessionMicrosoft : kSessionNetWare;
-        session.loginTime = CivilTime(s.spec.epochAtClockZero + s.now / 1000);
+        session.loginTime = CivilTime(s.spec.epochAtStart + (s.now - s.startMs) / 1000);
         if (Volume* sys = FindVolumeByName(s, "SYS")) session.volumesInUse.push_back(sys->number);
         s.sessions[n] = session;
         s.conns.erase(n);

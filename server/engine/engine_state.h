@@ -101,6 +101,7 @@ struct ServerEngine::State {
     std::uint32_t editCounter = 0;
     std::uint32_t eventCounter = 0;
     std::uint32_t lastError = 0;
+    std::int64_t startMs = 0;  // clock when the engine was made
     std::int64_t bootMs = 0;
     std::int64_t upTimeAtBootMs = 0;
     IpSettings pendingIp;

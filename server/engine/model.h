@@ -154,9 +154,10 @@ struct ServerSpec {
     std::string screensText;  // SCREENS.TXT
     std::vector<std::string> directories;  // on SYS, '/'-separated
 
-    // Wall-clock time (seconds since 1970, UTC) at clock 0: login times of new
-    // connections are counted from it.
-    std::int64_t epochAtClockZero = 1767600000;  // 2026-01-05 08:00:00
+    // The server's wall-clock time (seconds since 1970, UTC) when the engine is
+    // made: login times of new connections are counted from it, so they
+    // match the scenario's other connections.
+    std::int64_t epochAtStart = 1767600000;  // 2026-01-05 08:00:00
 
     // Timing of the time-driven work.
     std::int64_t dialogStepMs = 3000;

@@ -160,13 +160,11 @@ void ProviderSocket::Start() {
     RemoveStaleSocket(path_);
     listenFd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) throw RaisedError(errno, kSource, std::string("socket: ") + std::strerror(errno));
-    // Only this user's programs talk to the provider.
-    mode_t old = ::umask(0177);
-    int bound = ::bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    int e = errno;
-    ::umask(old);
-    if (bound != 0 || ::listen(listenFd_, 16) != 0) {
-        if (bound == 0) e = errno;
+    // Only this user's programs talk to the provider. (Not through umask: that
+    // would reach the files other threads of the daemon create meanwhile.)
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::chmod(path_.c_str(), 0600) != 0 ||
+        ::listen(listenFd_, 16) != 0) {
+        int e = errno;
         ::close(listenFd_);
         listenFd_ = -1;
         throw RaisedError(e, kSource, "bind " + path_ + ": " + std::strerror(e));

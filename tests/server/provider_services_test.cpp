@@ -42,7 +42,10 @@ TEST(NetworkServices, StartsWithTheScenarioAndAnswersControlCommands) {
     {
         NetworkServices services(simulator, options);
         services.Start();
-        EXPECT_TRUE(std::filesystem::exists(options.providerSocket));
+        namespace fs = std::filesystem;
+        EXPECT_EQ(fs::status(options.providerSocket).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << "only this user's programs may connect";
 
         // The start-up login is the workstation's, reachable by every process.
         auto number = services.ConnectionFor(::getpid(), NetWareNameOf(*netware));

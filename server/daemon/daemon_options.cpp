@@ -1,0 +1,87 @@
+#include "server/daemon/daemon_options.h"
+
+#include <cerrno>
+#include <charconv>
+
+#include "common/error.h"
+#include "server/daemon/instance_guard.h"
+
+namespace nimbrel::sim {
+
+std::string DaemonUsage() {
+    return "Usage: nimbrel-server --shares DIR [OPTION]...\n"
+           "       nimbrel-server --control SOCKET COMMAND...\n"
+           "Simulates Nimbrel servers until SIGINT or SIGTERM: mounts their SYS volumes\n"
+           "under the shares root (FUSE), answers datagrams on loopback addresses and\n"
+           "serves the network provider socket.\n"
+           "\n"
+           "  --shares DIR          shares root to mount: DIR/<SERVER>/SYS/ (required)\n"
+           "  --scenario FILE       scenario file (JSON); default: the embedded scenario\n"
+           "  --state DIR           real files of the volumes (default: .state in the\n"
+           "                        shares root, hidden by the mount, kept across runs)\n"
+           "  --control-socket PATH control socket (default: one per shares root in\n"
+           "                        $XDG_RUNTIME_DIR/nimbrel-server or /tmp/nimbrel-server-UID)\n"
+           "  --default-user NAME   user of the connection a process without its own\n"
+           "                        connection gets on each server (default SUPERVISOR)\n"
+           "  --no-default-session  such processes get EACCES on the protocol file instead\n"
+           "  --freeze-clock        start with the servers' clock stopped (see 'clock')\n"
+           "  --udp-address ADDR    loopback address of the first server (default 127.0.0.2)\n"
+           "  --udp-port PORT       datagram port (default 5100)\n"
+           "  --no-datagrams        no datagram front\n"
+           "  --provider-socket P   network provider socket (default: the provider's own)\n"
+           "  --no-provider         no network provider socket\n"
+           "  --control SOCKET CMD  send one control command (e.g. 'help') to a running\n"
+           "                        daemon, print the answer; exit status 1 on ERROR\n"
+           "  --help                this text\n";
+}
+
+std::string DefaultControlSocket(const std::string& sharesRoot) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : sharesRoot) h = (h ^ c) * 1099511628211ULL;
+    char name[40];
+    std::snprintf(name, sizeof name, "control-%016llx.sock", static_cast<unsigned long long>(h));
+    return RuntimeFolder() + "/" + name;
+}
+
+DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
+    DaemonOptions o;
+    auto bad = [](const std::string& text) { return RaisedError(EINVAL, "nimbrel-server", text); };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw bad("option " + a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--shares") o.sharesRoot = value();
+        else if (a == "--scenario") o.scenarioFile = value();
+        else if (a == "--state") o.stateFolder = value();
+        else if (a == "--control-socket") o.controlSocket = value();
+        else if (a == "--default-user") o.defaultUser = value();
+        else if (a == "--no-default-session") o.defaultSession = false;
+        else if (a == "--freeze-clock") o.freezeClock = true;
+        else if (a == "--udp-address") o.udpAddress = value();
+        else if (a == "--udp-port") {
+            const std::string& v = value();
+            unsigned port = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
+            if (ec != std::errc() || end != v.data() + v.size() || port == 0 || port > 65535)
+                throw bad("bad port '" + v + "'");
+            o.udpPort = static_cast<std::uint16_t>(port);
+        }
+        else if (a == "--no-datagrams") o.datagrams = false;
+        else if (a == "--provider-socket") o.providerSocket = value();
+        else if (a == "--no-provider") o.provider = false;
+        else if (a == "--control") {
+            o.controlClient = value();
+            o.controlWords.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            if (o.controlWords.empty()) throw bad("--control needs a command after the socket");
+            break;
+        }
+        else throw bad("unknown argument '" + a + "' (see --help)");
+    }
+    if (!o.help && !o.controlClient && o.sharesRoot.empty()) throw bad("--shares DIR is required (see --help)");
+    return o;
+}
+
+}  // namespace nimbrel::sim

@@ -1,0 +1,37 @@
+// nimbrel-server's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nimbrel::sim {
+
+struct DaemonOptions {
+    std::string sharesRoot;
+    std::string scenarioFile;   // empty: the embedded scenario
+    std::string stateFolder;    // empty: .state under the shares root
+    std::string controlSocket;  // empty: in the runtime folder, named after the shares root
+    std::string defaultUser = "SUPERVISOR";
+    bool defaultSession = true;
+    bool datagrams = true;
+    std::string udpAddress = "127.0.0.2";
+    std::uint16_t udpPort = 5100;
+    bool provider = true;
+    std::string providerSocket;  // empty: the provider's default
+    bool freezeClock = false;
+
+    bool help = false;
+    // --control SOCKET COMMAND...: act as the control client.
+    std::optional<std::string> controlClient;
+    std::vector<std::string> controlWords;
+};
+
+// Throws RaisedError (EINVAL) with a message naming the bad argument.
+DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args);
+std::string DaemonUsage();
+// Default control socket of a shares root (canonical form).
+std::string DefaultControlSocket(const std::string& sharesRoot);
+
+}  // namespace nimbrel::sim

@@ -1,0 +1,117 @@
+// nimbrel-server: loads a scenario, starts the fronts, waits for SIGINT or
+// SIGTERM, stops the fronts in reverse order (the FUSE mount goes last).
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "common/error.h"
+#include "server/daemon/control_commands.h"
+#include "server/daemon/control_socket.h"
+#include "server/daemon/daemon_options.h"
+#include "server/daemon/engine_backend.h"
+#include "server/daemon/front.h"
+#include "server/daemon/instance_guard.h"
+#include "server/fuse/fuse_front.h"
+#include "server/provider/network_services.h"
+
+namespace nimbrel::sim {
+namespace {
+
+int RunControlClient(const DaemonOptions& o) {
+    std::string line;
+    for (const auto& w : o.controlWords) line += (line.empty() ? "" : " ") + w;
+    std::string answer = SendControlCommand(*o.controlClient, line);
+    std::cout << answer << std::endl;
+    return answer.rfind("OK", 0) == 0 ? 0 : 1;
+}
+
+int RunDaemon(const DaemonOptions& o) {
+    // Every thread started from here on inherits the blocked signals; only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    const std::string root = CanonicalSharesRoot(o.sharesRoot);
+    InstanceGuard guard(root);
+    CleanStaleMount(root);
+    std::filesystem::create_directories(root);
+
+    SwitchableClock clock;
+    if (o.freezeClock) clock.Freeze();
+    Simulator simulator(clock);
+    if (o.scenarioFile.empty()) simulator.LoadDefaultScenario();
+    else simulator.LoadScenarioFile(o.scenarioFile);
+
+    EngineShareBackend backend(simulator, OpenStateDirectory(o.stateFolder.empty() ? root + "/.state" : o.stateFolder),
+                               DefaultSession{o.defaultSession, o.defaultUser, "127.0.0.1"});
+    FuseFront fuse(backend);
+    ControlCommands commands(simulator, clock);
+
+    std::unique_ptr<NetworkServices> network;
+    if (o.datagrams || o.provider) {
+        NetworkServiceOptions n;
+        n.datagrams = o.datagrams;
+        n.udp.firstAddress = o.udpAddress;
+        n.udp.port = o.udpPort;
+        n.provider = o.provider;
+        n.providerSocket = o.providerSocket;
+        n.network.sharesRoot = root;
+        network = std::make_unique<NetworkServices>(simulator, n);
+        NetworkServices* services = network.get();
+        backend.SetResolver([services](pid_t caller, const std::string& server) {
+            return services->ConnectionFor(caller, server);
+        });
+        commands.AddExtension([services](const std::vector<std::string>& words) { return services->Control(words); });
+    }
+
+    const std::string controlPath = o.controlSocket.empty() ? DefaultControlSocket(root) : o.controlSocket;
+    FrontList fronts;
+    fronts.Add(std::make_unique<FunctionFront>(
+        "FUSE mount", [&] { fuse.Mount(root); }, [&] { fuse.Unmount(); }));
+    if (network) {
+        fronts.Add(std::make_unique<FunctionFront>(
+            "network services", [&] { network->Start(); }, [&] { network->Stop(); }));
+    }
+    fronts.Add(std::make_unique<ControlSocket>(controlPath, [&](const std::string& line) {
+        return commands.Execute(line);
+    }));
+    fronts.StartAll();
+
+    std::cout << "nimbrel-server: " << simulator.Count() << " servers under " << root << ", control socket "
+              << controlPath << std::endl;
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    std::cout << "nimbrel-server: signal " << received << ", stopping" << std::endl;
+    fronts.StopAll();
+    return 0;
+}
+
+}  // namespace
+}  // namespace nimbrel::sim
+
+int main(int argc, char** argv) {
+    using namespace nimbrel::sim;
+    try {
+        DaemonOptions options = ParseDaemonOptions(std::vector<std::string>(argv + 1, argv + argc));
+        if (options.help) {
+            std::cout << DaemonUsage();
+            return 0;
+        }
+        if (options.controlClient) return RunControlClient(options);
+        return RunDaemon(options);
+    } catch (const nimbrel::RaisedError& e) {
+        std::cerr << "nimbrel-server: " << e.Description() << std::endl;
+        return e.Number() == EINVAL ? 2 : 1;
+    } catch (const std::exception& e) {
+        std::cerr << "nimbrel-server: " << e.what() << std::endl;
+        return 1;
+    }
+}
