@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/codepage.h"
+#include "platform/enum_reply.h"
 #include "platform/network_client.h"
 #include "platform/nwcalls_proto.h"
 #include "platform/provider_client.h"
@@ -77,20 +78,9 @@ public:
         }
         Bytes reply;
         if (std::uint32_t failed = Exchange(w, reply); failed != kNetOk) return failed;
-        Reader r(reply);
-        std::uint32_t answer = r.U32();
-        std::uint32_t count = r.U32();
+        std::uint32_t answer = 0;
         std::vector<NetResource> entries;
-        // Each entry is at least 24 bytes: a count beyond the packet is a broken reply.
-        if (r.Ok() && answer == kNetOk && count > reply.size() / 24) return Broken();
-        if (r.Ok() && answer == kNetOk) {
-            for (std::uint32_t i = 0; i < count && r.Ok(); ++i) {
-                Resource e = r.Entry();
-                entries.push_back(NetResource{e.scope, e.type, e.displayType, e.usage, ToAnsi(e.localName),
-                                              ToAnsi(e.remoteName), ToAnsi(e.comment), ToAnsi(e.provider)});
-            }
-        }
-        if (!r.Ok() || (answer == kNetOk && !r.AtEnd())) return Broken();
+        if (!DecodeEnumerationReply(reply, answer, entries)) return Broken();
         if (answer != kNetOk) return answer;
         handle = nextHandle_++;
         enums_[handle] = Enumeration{std::move(entries), 0};
