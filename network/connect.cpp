@@ -11,6 +11,7 @@
 #include "network/network_state.h"
 #include "network/nwdeclare.h"
 #include "network/wnet.h"
+#include "platform/network_client.h"
 #include "platform/nwcalls.h"
 
 namespace nimbrel {
@@ -19,17 +20,15 @@ namespace {
 
 const void* startOwner = nullptr;
 
-ServerStructureElement& Record(std::int16_t index) {
-    if (index < 1 || static_cast<std::size_t>(index) >= ServerStructure.size())
-        throw RaisedError(9, kModuleNetWFunc, "Subscript out of range");
-    return ServerStructure[static_cast<std::size_t>(index)];
-}
+ServerStructureElement& Record(std::int16_t index) { return ServerRecord(index); }
 
 }  // namespace
 
 std::int16_t NetMgtStart(std::int16_t& flags, const void* owner) {
     TraceScope trace(kModuleNetWFunc, "NetMgtStart");
     IsWindowsNT = GetPlatformId() == 2 ? kTrue : kFalse;
+    // Made now, so that a missing network configuration is in the log from the start.
+    platform::Network();
     std::int16_t result = 0;
     if (flags != 0) {
         result = kResultBadFlags;

@@ -50,7 +50,7 @@ std::int16_t ConnectServer(std::int16_t index, std::int16_t& showMessages) {
 
 std::int16_t DisconnectServer(std::int16_t index, std::int16_t force) {
     TraceScope trace(kModuleNetwork, "DisconnectServer");
-    ServerStructureElement& record = ServerStructure.at(static_cast<std::size_t>(index));
+    ServerStructureElement& record = ServerRecord(index);
     if (NetMgtDisconnect(index, record.ServerName, record.ConnectionHandle, force) == 0) {
         record.Status = 0;
         return kTrue;

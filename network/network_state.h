@@ -25,6 +25,10 @@ extern std::int16_t LastNetWareResult;
 extern std::int32_t LastNetworkResult;
 extern std::int16_t SmbServersWritten;
 
+struct ServerStructureElement;
+// The table entry of index; a bad index raises run-time error 9.
+ServerStructureElement& ServerRecord(std::int16_t index);
+
 // Tests only: the state before NetMgtStart.
 void ResetNetworkStateForTests();
 

@@ -54,7 +54,7 @@ void SetWorkstationAddressSource(WorkstationAddressSource source) { Source() = s
 
 std::int32_t GetNCPConnectionNumber(std::int16_t index) {
     TraceScope trace(kModuleNetwork, "GetNCPConnectionNumber");
-    const ServerStructureElement& record = ServerStructure.at(static_cast<std::size_t>(index));
+    const ServerStructureElement& record = ServerRecord(index);
     if (NetWareClientPresent != 0) {
         std::uint32_t handle = 0;
         LastNetWareResult = static_cast<std::int16_t>(platform::NWCalls().NWGetConnectionHandle(record.ServerName, handle));
@@ -69,7 +69,7 @@ std::int32_t GetNCPConnectionNumber(std::int16_t index) {
 
 std::int32_t FindWorkstationConnection(std::int16_t index) {
     TraceScope trace(kModuleNetwork, "FindWorkstationConnection");
-    const ServerStructureElement& record = ServerStructure.at(static_cast<std::size_t>(index));
+    const ServerStructureElement& record = ServerRecord(index);
     if (record.Protocol == kProtocolNcp) return GetNCPConnectionNumber(index);
     if (record.Protocol != kProtocolSmb) return NotFound("Unknown connection type");
 

@@ -92,7 +92,7 @@ NetworkClient& Network() {
         NetworkConfiguration c = ReadNetworkConfiguration();
         std::string problem = NetworkConfigurationProblem(c);
         if (!problem.empty()) {
-            LogLine(problem);
+            LogError(std::nullopt, problem);
             configured = MakeUnavailableNetworkClient(problem);
         } else if (c.client == "sim") {
             configured = MakeSimNetworkClient(c);
