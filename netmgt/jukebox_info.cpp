@@ -4,8 +4,8 @@
 
 #include "common/bytes.h"
 #include "common/trace.h"
-#include "netmgt/request.h"
 #include "netmgt/channel.h"
+#include "netmgt/request.h"
 
 namespace nimbrel {
 

@@ -5,8 +5,8 @@
 
 #include "common/bytes.h"
 #include "common/trace.h"
-#include "netmgt/request.h"
 #include "netmgt/channel.h"
+#include "netmgt/request.h"
 #include "netmgt/jukebox_discs.h"
 
 namespace nimbrel {

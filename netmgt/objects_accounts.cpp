@@ -2,8 +2,8 @@
 
 #include "common/bytes.h"
 #include "common/trace.h"
-#include "netmgt/request.h"
 #include "netmgt/channel.h"
+#include "netmgt/request.h"
 
 namespace nimbrel {
 
@@ -18,12 +18,6 @@ static_assert(8 + kObjectNameWidth == kCreateGroupRequestSize);
 static_assert(6 + kObjectNameWidth == kDeleteGroupRequestSize);
 static_assert(54 + kObjectNameWidth == kMembershipRequestSize);
 static_assert(42 + kPasswordWidth == kChangePasswordRequestSize);
-
-template <std::size_t N>
-void Send(std::int16_t handle, std::uint32_t code, const std::array<std::uint8_t, N>& record,
-          const std::string& description) {
-    NetMgt_SendInstruction(handle, code, record, description);
-}
 }  // namespace
 
 std::array<std::uint8_t, kCreateUserRequestSize> EncodeCreateUser(const std::string& user, const std::string& text32,
@@ -88,7 +82,7 @@ std::int16_t NetMgtCreateUserAccount(std::int16_t index, const std::string& user
     const std::int16_t handle = SelectServer(index);
     if (handle == 0) return kNotOpen;
     TraceScope trace(kNetWFunc, "NetMgtCreateUserAccount");
-    Send(handle, kCreateUserCode, EncodeCreateUser(user, text32, homeDirectory, supervisor != 0),
+    NetMgt_SendInstruction(handle, kCreateUserCode, EncodeCreateUser(user, text32, homeDirectory, supervisor != 0),
          "create user account");
     return -1;
 }
@@ -97,7 +91,7 @@ std::int16_t NetMgtDeleteUserAccount(std::int16_t index, const std::string& user
     const std::int16_t handle = SelectServer(index);
     if (handle == 0) return kNotOpen;
     TraceScope trace(kNetWFunc, "NetMgtDeleteUserAccount");
-    Send(handle, kDeleteUserCode, EncodeDeleteUser(user), "delete user account");
+    NetMgt_SendInstruction(handle, kDeleteUserCode, EncodeDeleteUser(user), "delete user account");
     return 0;
 }
 
@@ -105,7 +99,7 @@ std::int16_t NetMgtCreateGroup(std::int16_t index, const std::string& group) {
     const std::int16_t handle = SelectServer(index);
     if (handle == 0) return kNotOpen;
     TraceScope trace(kNetWFunc, "NetMgtCreateGroup");
-    Send(handle, kCreateGroupCode, EncodeCreateGroup(group), "create group");
+    NetMgt_SendInstruction(handle, kCreateGroupCode, EncodeCreateGroup(group), "create group");
     return 0;
 }
 
@@ -113,7 +107,7 @@ std::int16_t NetMgtDeleteGroup(std::int16_t index, const std::string& group) {
     const std::int16_t handle = SelectServer(index);
     if (handle == 0) return kNotOpen;
     TraceScope trace(kNetWFunc, "NetMgtDeleteGroup");
-    Send(handle, kDeleteGroupCode, EncodeDeleteGroup(group), "delete group");
+    NetMgt_SendInstruction(handle, kDeleteGroupCode, EncodeDeleteGroup(group), "delete group");
     return 0;
 }
 
@@ -121,7 +115,7 @@ std::int16_t NetMgtAddUserToGroup(std::int16_t index, const std::string& user, c
     const std::int16_t handle = SelectServer(index);
     if (handle == 0) return kNotOpen;
     TraceScope trace(kNetWFunc, "NetMgtAddUserToGroup");
-    Send(handle, kAddUserToGroupCode, EncodeMembership(kAddUserToGroupCode, user, group), "add user to group");
+    NetMgt_SendInstruction(handle, kAddUserToGroupCode, EncodeMembership(kAddUserToGroupCode, user, group), "add user to group");
     return 0;
 }
 
@@ -129,7 +123,7 @@ std::int16_t NetMgtDeleteUserFromGroup(std::int16_t index, const std::string& us
     const std::int16_t handle = SelectServer(index);
     if (handle == 0) return kNotOpen;
     TraceScope trace(kNetWFunc, "NetMgtDeleteUserFromGroup");
-    Send(handle, kDeleteUserFromGroupCode, EncodeMembership(kDeleteUserFromGroupCode, user, group),
+    NetMgt_SendInstruction(handle, kDeleteUserFromGroupCode, EncodeMembership(kDeleteUserFromGroupCode, user, group),
          "delete user from group");
     return 0;
 }
@@ -141,7 +135,7 @@ std::int16_t NetMgtChangePassword(std::int16_t index, const std::string& user, c
     TraceScope trace(kNetWFunc, "NetMgtChangePassword");
     ObjectId id = 0;
     ChangePasswordLookupResult = NetMgtGetObjectID(index, user, kObjectTypeUser, id);
-    Send(handle, kChangePasswordCode, EncodeChangePassword(id, oldPassword, newPassword), "change password");
+    NetMgt_SendInstruction(handle, kChangePasswordCode, EncodeChangePassword(id, oldPassword, newPassword), "change password");
     return 0;
 }
 

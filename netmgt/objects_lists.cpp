@@ -51,7 +51,8 @@ void NetMgt_GetUserList(std::int16_t& index) {
     std::vector<ObjectId> ids(1);
     std::int16_t count = 0;
     NetMgtGetObjectListByObjectType(index, kObjectTypeUser, names, ids, count);
-    if (count == 0) Ui().MessageBox(LoadText(1847), kStyleInformation, "");
+    // Titled like any box that names no title: after the program.
+    if (count == 0) Ui().MessageBox(LoadText(1847), kStyleInformation, GetProgramIdentity().exeName);
     SortNamesWithIds(names, ids, count);
     UserList.assign(static_cast<std::size_t>(count) + 1, UserListEntry{});
     UserCount = count;

@@ -2,8 +2,8 @@
 
 #include "common/bytes.h"
 #include "common/trace.h"
-#include "netmgt/request.h"
 #include "netmgt/channel.h"
+#include "netmgt/request.h"
 
 namespace nimbrel {
 

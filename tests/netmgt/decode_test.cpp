@@ -2,6 +2,7 @@
 // each pinned on literal bytes at its offsets.
 #include <gtest/gtest.h>
 
+#include "common/texts.h"
 #include "netmgt/connection_requests.h"
 #include "netmgt/mirror_requests.h"
 #include "netmgt/server_requests.h"
@@ -287,6 +288,26 @@ TEST_F(DecodeTest, ShortRepliesLeaveTheRestZero) {
     r.UserName = "stale";
     NetMgtGetConnectionInfo(server, 1, r);
     EXPECT_EQ(r.UserName, std::string(48, '\0'));
+}
+
+}  // namespace
+}  // namespace nimbrel::testing
+
+namespace nimbrel::testing {
+namespace {
+
+// Wire text goes through the code page of the chosen bank both ways.
+TEST_F(DecodeTest, JapaneseBankUsesCp932OnTheWire) {
+    SetTextBankOffsetForTests(4096);
+    std::int16_t conn = 3;
+    NetMgtSendMessage(server, conn, "停止");
+    const Bytes sent = channel.Writes().at(0).bytes;
+    EXPECT_EQ(Bytes(sent.begin() + 10, sent.begin() + 15), Hex("92 E2 8E 7E 00"));
+    channel.QueueReply(0x3C00, Rec(80, {{0, Hex("83 54 81 5B 83 6F")}}));
+    std::string text;
+    NetMgtGetServerExtendedInfo(server, text);
+    EXPECT_EQ(text, "サーバ");
+    SetTextBankOffsetForTests(0);
 }
 
 }  // namespace

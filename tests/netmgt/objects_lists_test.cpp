@@ -96,6 +96,9 @@ TEST_F(ObjectLists, EmptyUserListSaysSoOnce) {
     UserList.assign(3, UserListEntry{"OLD", ""});
     UserCount = 2;
     QueueScan({});
+    ProgramIdentity quillon;
+    quillon.exeName = "Quillon";
+    SetProgramIdentity(quillon);
     ui.QueueAnswer(kAnswerOk);
     NetMgt_GetUserList(server);
     EXPECT_EQ(UserCount, 0);
@@ -103,6 +106,7 @@ TEST_F(ObjectLists, EmptyUserListSaysSoOnce) {
     ASSERT_EQ(ui.Boxes().size(), 1u);
     EXPECT_EQ(ui.Boxes()[0].text, "No users were found in the users database on the server.");
     EXPECT_EQ(ui.Boxes()[0].style, 64);
+    EXPECT_EQ(ui.Boxes()[0].title, "Quillon");
 }
 
 TEST_F(ObjectLists, GroupListIsSortedAndSaysNothingWhenEmpty) {

@@ -1,0 +1,248 @@
+// A full walk of a server with 200 volumes and 300 users, as the console and
+// the administrator make it (every volume page, the user list with home
+// directories), against the same transfers replayed bare in the same run.
+//
+// Counters: transfers per walk and the number the request catalogue calls for
+// (they must be equal), time per transfer of the walk and of the bare replay,
+// and their ratio (goal: at most 1.3). BM_WalkInProcess talks to the engine
+// directly; BM_WalkFuse goes through a FUSE mount of the shares with the real
+// file backend, and is built when the FUSE front is part of the tree.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/bytes.h"
+#include "netmgt/channel.h"
+#include "netmgt/objects_lists.h"
+#include "netmgt/server_table.h"
+#include "netmgt/volume_requests.h"
+#include "server/engine/engine.h"
+#include "tests/netmgt/engine_channel.h"
+
+#ifdef NIMBREL_BENCH_FUSE
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "server/fuse/fuse_front.h"
+#include "tests/netmgt/system_share_backend.h"
+#endif
+
+namespace nimbrel {
+namespace {
+
+constexpr int kVolumes = 200;
+constexpr int kUsers = 300;
+
+// Pages of eight volumes, two transfers each; one scan per user plus the
+// scan that ends the list, two transfers each; one home directory per user,
+// two transfers each.
+constexpr std::int64_t kExpectedTransfers = 2 * ((kVolumes + 7) / 8) + 2 * (kUsers + 1) + 2 * kUsers;
+
+sim::ServerSpec WalkSpec() {
+    sim::ServerSpec spec;
+    spec.name = "WALK";
+    spec.microsoftName = "WALK";
+    spec.version = 4103;
+    spec.maxVolumes = 256;
+    for (int i = 0; i < kVolumes; ++i) {
+        sim::Volume v;
+        v.number = static_cast<std::uint16_t>(i);
+        v.name = i == 0 ? "SYS" : "VOL" + std::to_string(i);
+        v.deviceType = i == 0 ? 1 : 2;
+        spec.volumes.push_back(v);
+    }
+    for (int i = 0; i < kUsers; ++i) {
+        sim::DbObject user;
+        user.id = 0x01000000u + static_cast<std::uint32_t>(i);
+        // The server would add a SUPERVISOR of its own; this one is among the 300.
+        user.name = i == 0 ? "SUPERVISOR" : "USER" + std::to_string(i);
+        user.type = sim::kObjectUser;
+        sim::Property home;
+        std::string path = "SYS:HOME\\" + user.name;
+        home.value.assign(path.begin(), path.end());
+        home.value.resize(128, 0);
+        user.properties["HOMEDIRPATH"] = home;
+        spec.objects.push_back(user);
+    }
+    return spec;
+}
+
+// Passes every transfer on and keeps it, so that the walk can be replayed
+// bare and its transfers counted.
+class RecordingDecorator : public ChannelBackend {
+public:
+    struct Step {
+        bool write;
+        std::uint32_t code;
+        Bytes bytes;  // written bytes, or a buffer of the read size
+    };
+    explicit RecordingDecorator(ChannelBackend& inner) : inner_(inner) {}
+    std::int32_t Open(const std::string& path, int& error) override { return inner_.Open(path, error); }
+    std::int64_t ReadAt(std::int32_t h, std::uint32_t offset, std::span<std::uint8_t> out, int& error) override {
+        if (recording) steps.push_back({false, offset, Bytes(out.size(), 0)});
+        ++transfers;
+        return inner_.ReadAt(h, offset, out, error);
+    }
+    std::int64_t WriteAt(std::int32_t h, std::uint32_t offset, std::span<const std::uint8_t> data,
+                         int& error) override {
+        if (recording) steps.push_back({true, offset, Bytes(data.begin(), data.end())});
+        ++transfers;
+        return inner_.WriteAt(h, offset, data, error);
+    }
+    void Flush(std::int32_t h) override { inner_.Flush(h); }
+    int Close(std::int32_t h) override { return inner_.Close(h); }
+
+    bool recording = false;
+    std::vector<Step> steps;
+    std::int64_t transfers = 0;
+
+private:
+    ChannelBackend& inner_;
+};
+
+// The walk itself; returns false when it did not see the whole server.
+bool Walk(std::int16_t index) {
+    int volumes = 0;
+    std::int16_t first = 0;
+    for (int pages = 0; pages < 1000; ++pages) {
+        VolumeListPage page;
+        NetMgtGetVolumesInfo(index, first, page);
+        for (const auto& v : page.Volumes) volumes += IsEmptySlot(v) ? 0 : 1;
+        first = page.MoreFlag;
+        if (first <= 0) break;
+    }
+    NetMgt_GetUserList(index);
+    return volumes == kVolumes && UserCount == kUsers && UserList[kUsers].HomeDirectory.rfind("SYS:HOME\\USER", 0) == 0;
+}
+
+// Runs walk and replay alternately; the walk's time is the benchmark's time.
+template <typename Replay>
+void Measure(benchmark::State& state, RecordingDecorator& recorder, std::int16_t index, Replay replay) {
+    using Clock = std::chrono::steady_clock;
+    recorder.recording = true;
+    if (!Walk(index)) {
+        state.SkipWithError("the walk did not see every volume and user");
+        return;
+    }
+    recorder.recording = false;
+    const auto perWalk = static_cast<std::int64_t>(recorder.steps.size());
+    double walkNs = 0, bareNs = 0;
+    std::int64_t walks = 0;
+    for (auto _ : state) {
+        recorder.transfers = 0;
+        auto t0 = Clock::now();
+        Walk(index);
+        auto t1 = Clock::now();
+        replay(recorder.steps);
+        auto t2 = Clock::now();
+        walkNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        bareNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        if (recorder.transfers != perWalk) state.SkipWithError("a walk made a different number of transfers");
+        ++walks;
+    }
+    if (walks == 0) return;
+    state.counters["transfers"] = static_cast<double>(perWalk);
+    state.counters["transfers_required"] = static_cast<double>(kExpectedTransfers);
+    state.counters["ns_per_transfer"] = walkNs / static_cast<double>(walks * perWalk);
+    state.counters["bare_ns_per_transfer"] = bareNs / static_cast<double>(walks * perWalk);
+    state.counters["ratio_to_bare"] = walkNs / bareNs;
+}
+
+void PrepareTable() {
+    ResetServerTableForTests();
+    NetMgt_Init_ServerStructureElement(1, "WALK", kProtocolSmb, true);
+    ServerCount = 1;
+    UserListReadsHomeDirectories = true;
+}
+
+void BM_WalkInProcess(benchmark::State& state) {
+    sim::ManualClock clock;
+    sim::ServerEngine engine(WalkSpec(), clock);
+    testing::EngineChannel channel;
+    channel.AddServer(engine);
+    RecordingDecorator recorder(channel);
+    SetChannelBackend(&recorder);
+    PrepareTable();
+    std::int16_t index = 1;
+    if (NetMgt_ServerProtocolEnable(index) != 0) {
+        state.SkipWithError("cannot open the protocol file");
+        SetChannelBackend(nullptr);
+        return;
+    }
+    std::uint32_t connection = channel.ConnectionOf(engine);
+    Bytes reply(512, 0);
+    Measure(state, recorder, index, [&](const std::vector<RecordingDecorator::Step>& steps) {
+        for (const auto& s : steps) {
+            if (s.write)
+                engine.Write(connection, s.code, s.bytes);
+            else
+                engine.Read(connection, s.code, std::span<std::uint8_t>(reply).first(s.bytes.size()));
+        }
+    });
+    NetMgt_ServerProtocolDisable(index);
+    SetChannelBackend(nullptr);
+}
+BENCHMARK(BM_WalkInProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+#ifdef NIMBREL_BENCH_FUSE
+void BM_WalkFuse(benchmark::State& state) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        state.SkipWithError("/dev/fuse is not usable here");
+        return;
+    }
+    std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-bench-XXXXXX").string();
+    std::string root = ::mkdtemp(tmpl.data());
+    std::filesystem::create_directories(root + "/shares");
+    std::filesystem::create_directories(root + "/state");
+    ::setenv("NIMBREL_SHARES_ROOT", (root + "/shares").c_str(), 1);
+    {
+        sim::ManualClock clock;
+        sim::ServerEngine engine(WalkSpec(), clock);
+        testing::EngineShareBackend backend(root + "/state");
+        backend.AddServer(engine);
+        sim::FuseFront front(backend);
+        front.Mount(root + "/shares");
+        RecordingDecorator recorder(Channel());  // the file backend
+        SetChannelBackend(&recorder);
+        PrepareTable();
+        std::int16_t index = 1;
+        if (NetMgt_ServerProtocolEnable(index) == 0) {
+            // The bare side: its own descriptor on the same file of the same mount.
+            int fd = ::open((root + "/shares/WALK/SYS/$NETMGT$.QDX").c_str(), O_RDWR | O_DSYNC | O_CLOEXEC);
+            Bytes reply(512, 0);
+            Measure(state, recorder, index, [&](const std::vector<RecordingDecorator::Step>& steps) {
+                for (const auto& s : steps) {
+                    if (s.write) {
+                        (void)::pwrite(fd, s.bytes.data(), s.bytes.size(), s.code);
+                        (void)::fsync(fd);
+                    } else {
+                        (void)::pread(fd, reply.data(), s.bytes.size(), s.code);
+                    }
+                }
+            });
+            if (fd >= 0) ::close(fd);
+            NetMgt_ServerProtocolDisable(index);
+        } else {
+            state.SkipWithError("cannot open the protocol file through the mount");
+        }
+        SetChannelBackend(nullptr);
+        // Detached first, so the front's workers end without a last request.
+        ::umount2((root + "/shares").c_str(), MNT_DETACH);
+        front.Unmount();
+    }
+    ::unsetenv("NIMBREL_SHARES_ROOT");
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_WalkFuse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+#endif
+
+}  // namespace
+}  // namespace nimbrel
