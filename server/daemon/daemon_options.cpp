@@ -27,9 +27,16 @@ std::string DaemonUsage() {
            "  --freeze-clock        start with the servers' clock stopped (see 'clock')\n"
            "  --udp-address ADDR    loopback address of the first server (default 127.0.0.2)\n"
            "  --udp-port PORT       datagram port (default 5100)\n"
+           "  --broadcast ADDR      where replies and announcements go (default\n"
+           "                        127.255.255.255; loopback addresses only)\n"
            "  --no-datagrams        no datagram front\n"
            "  --provider-socket P   network provider socket (default: the provider's own)\n"
            "  --no-provider         no network provider socket\n"
+           "  --network-user NAME   the workstation's default network user (default:\n"
+           "                        the Unix account of the asking program)\n"
+           "  --netware-login SERVER:USER  the workstation starts logged in to this\n"
+           "                        NetWare server (its default NetWare connection)\n"
+           "  --workstation-domain NAME  the workstation's domain (default WORKGROUP)\n"
            "  --control SOCKET CMD  send one control command (e.g. 'help') to a running\n"
            "                        daemon, print the answer; exit status 1 on ERROR\n"
            "  --help                this text\n";
@@ -70,6 +77,15 @@ DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
             o.udpPort = static_cast<std::uint16_t>(port);
         }
         else if (a == "--no-datagrams") o.datagrams = false;
+        else if (a == "--broadcast") o.broadcastAddress = value();
+        else if (a == "--network-user") o.networkUser = value();
+        else if (a == "--netware-login") {
+            o.netWareLogin = value();
+            auto colon = o.netWareLogin.find(':');
+            if (colon == 0 || colon == std::string::npos || colon + 1 == o.netWareLogin.size())
+                throw bad("--netware-login needs SERVER:USER, not '" + o.netWareLogin + "'");
+        }
+        else if (a == "--workstation-domain") o.workstationDomain = value();
         else if (a == "--provider-socket") o.providerSocket = value();
         else if (a == "--no-provider") o.provider = false;
         else if (a == "--control") {

@@ -18,6 +18,10 @@ struct DaemonOptions {
     bool datagrams = true;
     std::string udpAddress = "127.0.0.2";
     std::uint16_t udpPort = 5100;
+    std::string broadcastAddress = "127.255.255.255";
+    std::string networkUser;        // empty: the Unix account of the asking program
+    std::string netWareLogin;       // "SERVER:USER": the workstation starts logged in there
+    std::string workstationDomain = "WORKGROUP";
     bool provider = true;
     std::string providerSocket;  // empty: the provider's default
     bool freezeClock = false;

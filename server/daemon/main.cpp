@@ -39,16 +39,17 @@ int RunDaemon(const DaemonOptions& o) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    const std::string root = CanonicalSharesRoot(o.sharesRoot);
-    InstanceGuard guard(root);
-    CleanStaleMount(root);
-    std::filesystem::create_directories(root);
-
+    // A bad scenario is refused before anything on disk changes.
     SwitchableClock clock;
     if (o.freezeClock) clock.Freeze();
     Simulator simulator(clock);
     if (o.scenarioFile.empty()) simulator.LoadDefaultScenario();
     else simulator.LoadScenarioFile(o.scenarioFile);
+
+    const std::string root = CanonicalSharesRoot(o.sharesRoot);
+    InstanceGuard guard(root);
+    CleanStaleMount(root);
+    std::filesystem::create_directories(root);
 
     EngineShareBackend backend(simulator, OpenStateDirectory(o.stateFolder.empty() ? root + "/.state" : o.stateFolder),
                                DefaultSession{o.defaultSession, o.defaultUser, "127.0.0.1"});
@@ -61,9 +62,14 @@ int RunDaemon(const DaemonOptions& o) {
         n.datagrams = o.datagrams;
         n.udp.firstAddress = o.udpAddress;
         n.udp.port = o.udpPort;
+        n.udp.broadcastAddress = o.broadcastAddress;
         n.provider = o.provider;
         n.providerSocket = o.providerSocket;
         n.network.sharesRoot = root;
+        n.network.defaultUser = o.networkUser;
+        n.network.workstationDomain = o.workstationDomain;
+        if (auto colon = o.netWareLogin.find(':'); colon != std::string::npos)
+            n.network.netWareLogin = NetWareLogin{o.netWareLogin.substr(0, colon), o.netWareLogin.substr(colon + 1)};
         network = std::make_unique<NetworkServices>(simulator, n);
         NetworkServices* services = network.get();
         backend.SetResolver([services](pid_t caller, const std::string& server) {
@@ -99,8 +105,14 @@ int RunDaemon(const DaemonOptions& o) {
 
 int main(int argc, char** argv) {
     using namespace nimbrel::sim;
+    DaemonOptions options;
     try {
-        DaemonOptions options = ParseDaemonOptions(std::vector<std::string>(argv + 1, argv + argc));
+        options = ParseDaemonOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const nimbrel::RaisedError& e) {
+        std::cerr << "nimbrel-server: " << e.Description() << std::endl;
+        return 2;
+    }
+    try {
         if (options.help) {
             std::cout << DaemonUsage();
             return 0;
@@ -109,7 +121,7 @@ int main(int argc, char** argv) {
         return RunDaemon(options);
     } catch (const nimbrel::RaisedError& e) {
         std::cerr << "nimbrel-server: " << e.Description() << std::endl;
-        return e.Number() == EINVAL ? 2 : 1;
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "nimbrel-server: " << e.what() << std::endl;
         return 1;

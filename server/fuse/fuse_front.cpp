@@ -414,7 +414,9 @@ FuseFront::~FuseFront() { Unmount(); }
 
 void FuseFront::Mount(const std::filesystem::path& mountPoint) {
     if (fuse_) throw RaisedError(EBUSY, "FUSE front", "already mounted at " + mountPoint_.string());
-    std::string options = "fsname=nimbrel-server,subtype=nimbrel";
+    // Run by root, the shares are open to every local user; the kernel then
+    // checks their rights against the modes shown, as on any other mount.
+    std::string options = "fsname=nimbrel-server,subtype=nimbrel,default_permissions";
     if (::geteuid() == 0) options += ",allow_other";
     const char* argv[] = {"nimbrel-server", "-o", options.c_str()};
     fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));

@@ -8,7 +8,13 @@ StaticShareBackend::StaticShareBackend(std::vector<std::string> servers, int sta
                                        std::map<std::string, std::string> files)
     : servers_(std::move(servers)), files_(std::move(files)), store_(stateDirectory) {}
 
+void StaticShareBackend::SetServerFile(const std::string& path, std::string content) {
+    std::lock_guard lock(mutex_);
+    files_[path] = std::move(content);
+}
+
 std::vector<std::string> StaticShareBackend::ServerFiles(const std::string& server) {
+    std::lock_guard lock(mutex_);
     std::vector<std::string> paths;
     for (const auto& [path, content] : files_) {
         if (auto slash = path.rfind('/'); slash != std::string::npos) store_.EnsureFolder(server, path.substr(0, slash));
@@ -18,6 +24,7 @@ std::vector<std::string> StaticShareBackend::ServerFiles(const std::string& serv
 }
 
 std::optional<std::string> StaticShareBackend::ServerFileContent(const std::string&, const std::string& path) {
+    std::lock_guard lock(mutex_);
     auto it = files_.find(path);
     if (it == files_.end()) return std::nullopt;
     return it->second;
@@ -32,6 +39,7 @@ std::optional<std::string> StaticShareBackend::FindServer(std::string_view name)
 std::int64_t StaticShareBackend::ReadProtocol(const std::string&, pid_t caller, std::uint64_t offset,
                                               std::span<std::uint8_t> out) {
     lastCaller_ = caller;
+    ++reads_;
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = PatternAt(offset, i);
     return static_cast<std::int64_t>(out.size());
 }

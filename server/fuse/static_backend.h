@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,19 @@ public:
     static std::uint8_t PatternAt(std::uint64_t offset, std::size_t i) {
         return static_cast<std::uint8_t>((offset + i) & 0xFF);
     }
+    // Replaces (or adds) a server file, as a server does when its output grows.
+    void SetServerFile(const std::string& path, std::string content);
     std::uint64_t Writes() const { return writes_; }
+    std::uint64_t Reads() const { return reads_; }
     pid_t LastCaller() const { return lastCaller_; }
 
 private:
     std::vector<std::string> servers_;
+    std::mutex mutex_;  // guards files_
     std::map<std::string, std::string> files_;
     VolumeStore store_;
     std::atomic<std::uint64_t> writes_{0};
+    std::atomic<std::uint64_t> reads_{0};
     std::atomic<pid_t> lastCaller_{0};
 };
 

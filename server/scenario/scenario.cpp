@@ -17,6 +17,13 @@ namespace {
 
 using nlohmann::json;
 
+bool AllDigits(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; });
+}
+bool AllHexDigits(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)) != 0; });
+}
+
 const char* const kSource = "nimbrel-server scenario";
 
 [[noreturn]] void Fail(const std::string& file, const std::string& place, const std::string& problem) {
@@ -105,7 +112,7 @@ std::array<std::uint8_t, 4> ParseIp(const Node& n, const char* key, std::array<s
         std::size_t end = text.find('.', pos);
         if ((i < 3) != (end != std::string::npos)) Fail(n.File(), n.At(key), "expected an address a.b.c.d");
         const std::string part = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), ::isdigit) || std::stoi(part) > 255)
+        if (part.empty() || part.size() > 3 || !AllDigits(part) || std::stoi(part) > 255)
             Fail(n.File(), n.At(key), "expected an address a.b.c.d");
         out[i] = static_cast<std::uint8_t>(std::stoi(part));
         pos = end + 1;
@@ -155,7 +162,7 @@ std::uint16_t ParseProtocols(const Node& n) {
 std::array<std::uint8_t, 6> ParseEthernet(const Node& n) {
     const std::string text = n.RequiredText("ethernet");
     std::array<std::uint8_t, 6> out{};
-    if (text.size() != 12 || !std::all_of(text.begin(), text.end(), ::isxdigit))
+    if (text.size() != 12 || !AllHexDigits(text))
         Fail(n.File(), n.At("ethernet"), "expected 12 hexadecimal digits");
     for (int i = 0; i < 6; ++i) out[i] = static_cast<std::uint8_t>(std::stoi(text.substr(2 * i, 2), nullptr, 16));
     return out;
@@ -334,7 +341,7 @@ void ParsePassword(const Node& n, DbObject& user) {
     } else if (n.Has("passwordHash") || n.Has("passwordSalt")) {
         user.passwordSalt = n.RequiredText("passwordSalt", 64);
         user.passwordHash = n.RequiredText("passwordHash", 64);
-        if (user.passwordHash.size() != 64 || !std::all_of(user.passwordHash.begin(), user.passwordHash.end(), ::isxdigit))
+        if (user.passwordHash.size() != 64 || !AllHexDigits(user.passwordHash))
             Fail(n.File(), n.At("passwordHash"), "expected 64 hexadecimal digits");
     }
 }

@@ -239,6 +239,9 @@ TEST_F(JukeboxRequests, SwapTestWritesAGrowingFileOnTheShare) {
     auto [length0, cycles0] = status();
     EXPECT_EQ(cycles0, 0u);
     EXPECT_EQ(aurora->ShareFileContent("JBTEST/JB1.LOG")->size(), length0);
+    std::vector<std::string> paths;
+    for (const auto& f : aurora->ShareFiles()) paths.push_back(f.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"ADMIN/SCREENS.TXT", "JBTEST/JB1.LOG"}));
     clock.Advance(6000);
     auto [length1, cycles1] = status();
     EXPECT_EQ(cycles1, 3u);

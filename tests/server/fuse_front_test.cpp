@@ -91,6 +91,7 @@ TEST_F(FuseFrontTest, EveryProtocolReadAndWriteReachesTheBackend) {
         EXPECT_EQ(reply[0], StaticShareBackend::PatternAt(0x0400, 0));
         EXPECT_EQ(reply[193], StaticShareBackend::PatternAt(0x0400, 193));
     }
+    EXPECT_EQ(backend_->Reads(), 2u);  // the second read is not served from the page cache
     // The kernel reports the calling thread; sessions are found from it.
     EXPECT_EQ(backend_->LastCaller(), ::gettid());
     ::close(fd);
@@ -136,6 +137,25 @@ TEST_F(FuseFrontTest, LayoutServerNamesAndServerFiles) {
     EXPECT_EQ(errno, EACCES);
     EXPECT_NE(::rmdir(At("ALPHA/SYS/ADMIN").c_str()), 0);
     EXPECT_NE(::mkdir(At("DELTA").c_str(), 0755), 0);
+}
+
+TEST_F(FuseFrontTest, ServerFilesAreReadAfreshWhileTheyGrow) {
+    const std::string path = At("ALPHA/SYS/TEST/SWAP.LOG");
+    backend_->SetServerFile("TEST/SWAP.LOG", "pass 1\n");
+    int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    char buf[64] = {};
+    ASSERT_EQ(::pread(fd, buf, sizeof buf, 0), 7);
+    backend_->SetServerFile("TEST/SWAP.LOG", "pass 1\npass 2\n");
+    // Same handle, no reopen: the new text is there, not a cached copy.
+    ASSERT_EQ(::pread(fd, buf, sizeof buf, 0), 14);
+    EXPECT_EQ(std::string(buf, 14), "pass 1\npass 2\n");
+    ::close(fd);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 14);
+    EXPECT_NE(::unlink(path.c_str()), 0);
+    EXPECT_NE(::rmdir(At("ALPHA/SYS/TEST").c_str()), 0);
 }
 
 TEST_F(FuseFrontTest, EverythingElseIsARealFolderPerServer) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <set>
 
 #include "common/error.h"
@@ -33,7 +34,9 @@ TEST(DefaultScenario, ShowsOffEveryFeature) {
     EXPECT_GT(mounted, 8u);
     for (std::uint16_t t : {1, 2, 4}) EXPECT_TRUE(types.count(t)) << t;
     EXPECT_FALSE(main->Sessions().empty());
-    EXPECT_FALSE(main->SysDirectories().empty());
+    const auto folders = main->SysDirectories();
+    for (const char* f : {"PUBLIC", "HOME/ADMIN", "HOME/MARY"})
+        EXPECT_NE(std::find(folders.begin(), folders.end(), f), folders.end()) << f;
     const std::string screens = main->ScreensText();
     for (const char* mark : {"%u", "\\n", "%a", "%c", "%r", "[Screens]"}) EXPECT_NE(screens.find(mark), std::string::npos) << mark;
 
