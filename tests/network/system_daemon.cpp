@@ -30,12 +30,13 @@ bool WaitExit(pid_t pid, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-Daemon::Daemon(const std::string& folder)
+Daemon::Daemon(const std::string& folder, const std::vector<std::string>& extraArgs)
     : folder_(folder), root_(folder + "/shares"), provider_(folder + "/provider.sock"), control_(folder + "/control.sock"),
       log_(folder + "/daemon.log") {
     std::filesystem::create_directories(root_);
     std::vector<std::string> args = {NIMBREL_TEST_SERVER, "--shares", root_, "--provider-socket", provider_,
                                      "--control-socket", control_, "--no-datagrams"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     pid_ = ::fork();
     if (pid_ == 0) {
         FILE* out = std::freopen(log_.c_str(), "w", stdout);

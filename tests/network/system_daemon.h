@@ -5,13 +5,14 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace nimbrel::testing {
 
 class Daemon {
 public:
     // Starts the daemon and waits (bounded) until its provider answers.
-    explicit Daemon(const std::string& folder);
+    explicit Daemon(const std::string& folder, const std::vector<std::string>& extraArgs = {});
     ~Daemon();
     Daemon(const Daemon&) = delete;
     Daemon& operator=(const Daemon&) = delete;

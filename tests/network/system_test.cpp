@@ -13,10 +13,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "common/error.h"
 #include "common/settings.h"
 #include "common/trace.h"
+#include "netmgt/channel.h"
 #include "netmgt/connection_requests.h"
 #include "netmgt/server_table.h"
 #include "network/connect.h"
@@ -37,11 +39,15 @@ namespace {
 
 class SystemTest : public ::testing::Test {
 protected:
+    // Options of the daemon beyond its folders.
+    virtual std::vector<std::string> DaemonArgs() const { return {}; }
+
     void SetUp() override {
+        daemon = std::make_unique<Daemon>(dir.Path(), DaemonArgs());
         ::setenv("NIMBREL_CONFIG_DIR", dir.Path().c_str(), 1);
         ::setenv("NIMBREL_NETWORK_CLIENT", "sim", 1);
-        ::setenv("NIMBREL_PROVIDER_SOCKET", daemon.ProviderSocket().c_str(), 1);
-        ::setenv("NIMBREL_SHARES_ROOT", daemon.SharesRoot().c_str(), 1);
+        ::setenv("NIMBREL_PROVIDER_SOCKET", daemon->ProviderSocket().c_str(), 1);
+        ::setenv("NIMBREL_SHARES_ROOT", daemon->SharesRoot().c_str(), 1);
         ::setenv("NIMBREL_PROVIDER_TIMEOUT_MS", "3000", 1);
         UseNetWareLibrary(true);
         SetProgramIdentity(ProgramIdentity{});
@@ -50,7 +56,7 @@ protected:
         ResetNetworkStateForTests();
         InstallNetworkTexts();
         platform::SetNetworkClient(nullptr);
-        ASSERT_TRUE(daemon.Running()) << dir.Read("daemon.log");
+        ASSERT_TRUE(daemon->Running()) << dir.Read("daemon.log");
     }
     void TearDown() override {
         SetWorkstationAddressSource(nullptr);
@@ -92,7 +98,7 @@ protected:
     }
 
     TempDir dir;
-    Daemon daemon{dir.Path()};
+    std::unique_ptr<Daemon> daemon;
     ScriptedUi ui;
 };
 
@@ -216,7 +222,7 @@ TEST_F(SystemTest, DisconnectWithOpenFilesAsksAndForces) {
     UseNetWareLibrary(false);
     Start();
     ASSERT_EQ(Connect(1, "AURORA", kProtocolSmb, "SUPERVISOR", "NIMBREL"), 0);
-    std::ifstream open(daemon.SharesRoot() + "/AURORA/SYS/ADMIN/SCREENS.TXT");
+    std::ifstream open(daemon->SharesRoot() + "/AURORA/SYS/ADMIN/SCREENS.TXT");
     ASSERT_TRUE(open.is_open());
 
     ui.QueueAnswer(kAnswerNo);
@@ -281,7 +287,7 @@ TEST_F(SystemTest, WorkstationLookupOverBothNetworks) {
 
 TEST_F(SystemTest, NetworkThatDisappearsGivesItsMessageQuickly) {
     Start();
-    daemon.Stop();
+    daemon->Stop();
     auto start = std::chrono::steady_clock::now();
     try {
         Connect(1, "AURORA", kProtocolSmb, "SUPERVISOR", "NIMBREL");
@@ -291,6 +297,52 @@ TEST_F(SystemTest, NetworkThatDisappearsGivesItsMessageQuickly) {
         EXPECT_EQ(e.Description(), "The network is not present.");
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// The workstation starts logged in to AURORA over NetWare.
+class StartupLoginTest : public SystemTest {
+protected:
+    std::vector<std::string> DaemonArgs() const override { return {"--netware-login", "AURORA_NW:SUPERVISOR"}; }
+};
+
+TEST_F(StartupLoginTest, LibraryFindsTheDefaultConnectionAtStart) {
+    Start();
+    EXPECT_NE(StartConnectionID, -1);
+    EXPECT_EQ(StartConnectionID, DefaultConnectionID);
+    NetMgt_FindAll_NCP_CDServers_InTheNetwork();
+    auto ncp = Saved(kSectionNcpServers);
+    EXPECT_TRUE(Has(ncp, "AURORA_NW")) << ::testing::PrintToString(ncp);
+    EXPECT_TRUE(Has(ncp, "CALYX"));
+}
+
+TEST_F(StartupLoginTest, BinderyServiceTellsTheConnectionNumber) {
+    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+    UseNetWareLibrary(false);
+    Start();
+    QProcess service;
+    service.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    service.start(NIMBREL_TEST_BINDERY, {"--stay"});
+    ASSERT_TRUE(service.waitForStarted(10000));
+    QDeadlineTimer deadline(10000);
+    auto* bus = QDBusConnection::sessionBus().interface();
+    while (!bus->isServiceRegistered(kBinderyProgId).value() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    platform::DBusAutomationFactory factory(QDBusConnection::sessionBus(), 20000);
+    platform::SetAutomationFactory(&factory);
+
+    NetMgt_Init_ServerStructureElement(1, "AURORA_NW", kProtocolNcp, true);
+    std::int32_t number = FindWorkstationConnection(1);
+    EXPECT_GT(number, 0);
+    // The same connection as the protocol file reaches, seen from the server.
+    std::int16_t index = 1;
+    ASSERT_EQ(NetMgt_ServerProtocolEnable(index), 0);
+    ConnectionRecord record;
+    ASSERT_EQ(NetMgtGetConnectionInfo(1, static_cast<std::int16_t>(number), record), 0);
+    EXPECT_EQ(record.UserName.substr(0, record.UserName.find('\0')), "SUPERVISOR");
+
+    platform::SetAutomationFactory(nullptr);
+    service.kill();
+    service.waitForFinished(5000);
 }
 
 }  // namespace
