@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "common/error.h"
 #include "common/settings.h"
 #include "network/discovery.h"
@@ -33,6 +35,8 @@ struct MergeCase {
     std::int16_t primary;
     std::vector<std::string> expected;
 };
+
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
 
 class MergeTest : public DiscoveryTest, public ::testing::WithParamInterface<MergeCase> {};
 

@@ -4,6 +4,8 @@
 // shares root and stops it again, pass or fail.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -172,6 +174,8 @@ struct LoginCase {
     std::int32_t error;  // 0: logged in
     const char* message;
 };
+
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
 
 class LoginTest : public SystemTest, public ::testing::WithParamInterface<LoginCase> {};
 

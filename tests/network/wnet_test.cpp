@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "common/error.h"
 #include "netmgt/server_table.h"
 #include "network/network_state.h"
@@ -42,6 +44,8 @@ struct ConnectCase {
     std::uint32_t code;
     const char* message;
 };
+
+void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.code; }
 
 class ConnectMessageTest : public WNetTest, public ::testing::WithParamInterface<ConnectCase> {};
 
@@ -151,6 +155,8 @@ struct NetWareLogoutCase {
     std::int32_t result;
 };
 
+void PrintTo(const NetWareLogoutCase& c, std::ostream* os) { *os << c.logout << "/" << c.detach; }
+
 class NetWareLogoutTest : public WNetTest, public ::testing::WithParamInterface<NetWareLogoutCase> {};
 
 TEST_P(NetWareLogoutTest, NotConnectedNetWareServerIsLoggedOutAndDetached) {
@@ -163,7 +169,11 @@ TEST_P(NetWareLogoutTest, NotConnectedNetWareServerIsLoggedOutAndDetached) {
 
 INSTANTIATE_TEST_SUITE_P(Table, NetWareLogoutTest,
                          ::testing::Values(NetWareLogoutCase{0, 0, 0}, NetWareLogoutCase{0, 0x8801, 12},
-                                           NetWareLogoutCase{0x8801, 0, 2250}));
+                                           NetWareLogoutCase{0x8801, 0, 2250}),
+                         [](const auto& info) {
+                             return "Logout" + std::to_string(info.param.logout) + "Detach" +
+                                    std::to_string(info.param.detach);
+                         });
 
 TEST_F(WNetTest, LibraryPresentReturnsFailuresWithoutMessages) {
     NetWareClientPresent = -1;
@@ -232,6 +242,8 @@ struct DisconnectCase {
     std::uint32_t code;
     const char* message;
 };
+
+void PrintTo(const DisconnectCase& c, std::ostream* os) { *os << c.code; }
 
 class DisconnectMessageTest : public WNetTest, public ::testing::WithParamInterface<DisconnectCase> {};
 

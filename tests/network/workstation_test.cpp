@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "common/bytes.h"
@@ -89,6 +91,8 @@ struct ReasonCase {
     bool serverOpen;
     const char* reason;
 };
+
+void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.name; }
 
 class ReasonTest : public WorkstationTest, public ::testing::WithParamInterface<ReasonCase> {};
 
