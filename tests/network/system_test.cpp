@@ -12,6 +12,8 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -45,6 +47,8 @@ protected:
     virtual std::vector<std::string> DaemonArgs() const { return {}; }
 
     void SetUp() override {
+        // The shares are a FUSE mount: without FUSE there is nothing to test against.
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "FUSE is not available here";
         daemon = std::make_unique<Daemon>(dir.Path(), DaemonArgs());
         ::setenv("NIMBREL_CONFIG_DIR", dir.Path().c_str(), 1);
         ::setenv("NIMBREL_NETWORK_CLIENT", "sim", 1);
