@@ -219,7 +219,9 @@ std::unique_ptr<AutomationObject> DBusAutomationFactory::Bind(const AutomationOb
 DBusAutomationServer::DBusAutomationServer(QDBusConnection connection) : connection_(std::move(connection)) {}
 
 DBusAutomationServer::~DBusAutomationServer() {
-    for (const auto& [path, entry] : entries_) connection_.unregisterObject(path);
+    // The bus must forget the nodes before they go.
+    for (const QString& name : registeredNames_) connection_.unregisterService(name);
+    for (const QString& path : registeredPaths_) connection_.unregisterObject(path, QDBusConnection::UnregisterTree);
 }
 
 bool DBusAutomationServer::RegisterClass(const std::string& progId, AutomationClassFactory factory) {
@@ -229,10 +231,9 @@ bool DBusAutomationServer::RegisterClass(const std::string& progId, AutomationCl
                                             std::make_unique<ObjectsNode>(*this, entries_));
     if (!connection_.registerVirtualObject(classPath, node.get(), QDBusConnection::SubPath)) return false;
     classes_.push_back(std::move(node));
-    if (!connection_.registerService(QString::fromStdString(progId))) {
-        connection_.unregisterObject(classPath);
-        return false;
-    }
+    registeredPaths_.push_back(classPath);
+    if (!connection_.registerService(QString::fromStdString(progId))) return false;
+    registeredNames_.push_back(QString::fromStdString(progId));
     return true;
 }
 
@@ -249,6 +250,7 @@ AutomationObjectRef DBusAutomationServer::ExportObject(std::shared_ptr<Automatio
     if (!objectsRegistered_) {
         auto node = std::make_unique<ObjectsNode>(*this, entries_);
         objectsRegistered_ = connection_.registerVirtualObject(root, node.get(), QDBusConnection::SubPath);
+        if (objectsRegistered_) registeredPaths_.push_back(root);
         classes_.push_back(std::move(node));
     }
     QString path = root + "/object" + QString::number(nextId_++);

@@ -59,6 +59,8 @@ private:
     QDBusConnection connection_;
     std::map<QString, std::unique_ptr<Entry>> entries_;
     std::vector<std::unique_ptr<class QDBusVirtualObject>> classes_;
+    std::vector<QString> registeredPaths_;
+    std::vector<QString> registeredNames_;
     bool objectsRegistered_ = false;
     int instances_ = 0;
     int nextId_ = 1;
