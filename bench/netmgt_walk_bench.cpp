@@ -5,8 +5,10 @@
 // Counters: transfers per walk and the number the request catalogue calls for
 // (they must be equal), time per transfer of the walk and of the bare replay,
 // and their ratio (goal: at most 1.3). BM_WalkInProcess talks to the engine
-// directly; BM_WalkFuse goes through a FUSE mount of the shares with the real
-// file backend, and is built when the FUSE front is part of the tree.
+// directly; BM_WalkFuse goes through a FUSE mount of the shares made in this
+// process; BM_WalkDaemon through the mount of a nimbrel-server started for the
+// run. The last two use the real file backend and are built when the FUSE
+// front (and the daemon) are part of the tree.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,6 +26,12 @@
 
 #ifdef NIMBREL_BENCH_FUSE
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <thread>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -242,6 +250,89 @@ void BM_WalkFuse(benchmark::State& state) {
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_WalkFuse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+#ifdef NIMBREL_SERVER_EXE
+// The same server as a scenario file for the daemon.
+std::string WalkScenarioJson() {
+    std::string j = R"({"servers": [{"name": "WALK", "ethernet": "00A0C9880001", "maxVolumes": 256, "volumes": [)";
+    for (int i = 1; i <= kVolumes; ++i) {
+        if (i > 1) j += ",";
+        j += R"({"number": )" + std::to_string(i) + R"(, "name": ")" + (i == 1 ? std::string("SYS") : "VOL" + std::to_string(i)) +
+             R"(", "type": ")" + (i == 1 ? "DOS" : "CD-ROM") + R"("})";
+    }
+    j += R"(], "users": [)";
+    for (int i = 0; i < kUsers; ++i) {
+        std::string name = i == 0 ? "SUPERVISOR" : "USER" + std::to_string(i);
+        if (i > 0) j += ",";
+        j += R"({"name": ")" + name + R"(", "homeDirectory": "SYS:HOME\\)" + name + R"("})";
+    }
+    return j + "]}]}";
+}
+
+void BM_WalkDaemon(benchmark::State& state) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        state.SkipWithError("/dev/fuse is not usable here");
+        return;
+    }
+    std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-bench-XXXXXX").string();
+    std::string root = ::mkdtemp(tmpl.data());
+    std::string shares = root + "/shares";
+    std::filesystem::create_directories(shares);
+    std::ofstream(root + "/walk.json") << WalkScenarioJson();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        FILE* out = std::freopen((root + "/daemon.log").c_str(), "w", stdout);
+        (void)out;
+        ::dup2(::fileno(stdout), 2);
+        ::execl(NIMBREL_SERVER_EXE, NIMBREL_SERVER_EXE, "--shares", shares.c_str(), "--scenario",
+                (root + "/walk.json").c_str(), "--state", (root + "/state").c_str(), "--control-socket",
+                (root + "/control.sock").c_str(), "--no-datagrams", "--no-provider", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string file = shares + "/WALK/SYS/$NETMGT$.QDX";
+    struct stat st;
+    for (int i = 0; i < 300 && ::stat(file.c_str(), &st) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::setenv("NIMBREL_SHARES_ROOT", shares.c_str(), 1);
+    {
+        RecordingDecorator recorder(Channel());  // the file backend
+        SetChannelBackend(&recorder);
+        PrepareTable();
+        std::int16_t index = 1;
+        if (::stat(file.c_str(), &st) == 0 && NetMgt_ServerProtocolEnable(index) == 0) {
+            int fd = ::open(file.c_str(), O_RDWR | O_DSYNC | O_CLOEXEC);
+            Bytes reply(512, 0);
+            Measure(state, recorder, index, [&](const std::vector<RecordingDecorator::Step>& steps) {
+                for (const auto& s : steps) {
+                    if (s.write) {
+                        (void)::pwrite(fd, s.bytes.data(), s.bytes.size(), s.code);
+                        (void)::fsync(fd);
+                    } else {
+                        (void)::pread(fd, reply.data(), s.bytes.size(), s.code);
+                    }
+                }
+            });
+            if (fd >= 0) ::close(fd);
+            NetMgt_ServerProtocolDisable(index);
+        } else {
+            state.SkipWithError("nimbrel-server did not come up with the protocol file");
+        }
+        SetChannelBackend(nullptr);
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::umount2(shares.c_str(), MNT_DETACH);
+    ::unsetenv("NIMBREL_SHARES_ROOT");
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_WalkDaemon)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+#endif
 #endif
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <fstream>
 
 #include "common/error.h"
 #include "server/daemon/instance_guard.h"
@@ -21,9 +23,14 @@ std::string DaemonUsage() {
            "                        shares root, hidden by the mount, kept across runs)\n"
            "  --control-socket PATH control socket (default: one per shares root in\n"
            "                        $XDG_RUNTIME_DIR/nimbrel-server or /tmp/nimbrel-server-UID)\n"
-           "  --default-user NAME   user of the connection a process without its own\n"
-           "                        connection gets on each server (default SUPERVISOR)\n"
-           "  --no-default-session  such processes get EACCES on the protocol file instead\n"
+           "  --default-user NAME   a process without its own connection works as NAME\n"
+           "                        on each server (as on a share mounted with\n"
+           "                        credentials); the password comes from\n"
+           "                        --default-password-file or $NIMBREL_DEFAULT_PASSWORD\n"
+           "                        and is checked; without this option such processes\n"
+           "                        get EACCES on the protocol file\n"
+           "  --default-password-file FILE  first line: the default user's password\n"
+           "  --no-default-session  no default connection (the default)\n"
            "  --freeze-clock        start with the servers' clock stopped (see 'clock')\n"
            "  --udp-address ADDR    loopback address of the first server (default 127.0.0.2)\n"
            "  --udp-port PORT       datagram port (default 5100)\n"
@@ -52,6 +59,7 @@ std::string DefaultControlSocket(const std::string& sharesRoot) {
 
 DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
     DaemonOptions o;
+    bool passwordFromFile = false;
     auto bad = [](const std::string& text) { return RaisedError(EINVAL, "nimbrel-server", text); };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -64,7 +72,18 @@ DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
         else if (a == "--scenario") o.scenarioFile = value();
         else if (a == "--state") o.stateFolder = value();
         else if (a == "--control-socket") o.controlSocket = value();
-        else if (a == "--default-user") o.defaultUser = value();
+        else if (a == "--default-user") {
+            o.defaultUser = value();
+            o.defaultSession = true;
+        }
+        else if (a == "--default-password-file") {
+            const std::string& file = value();
+            std::ifstream in(file);
+            if (!in) throw bad("cannot read password file '" + file + "'");
+            std::getline(in, o.defaultPassword);
+            if (!o.defaultPassword.empty() && o.defaultPassword.back() == '\r') o.defaultPassword.pop_back();
+            passwordFromFile = true;
+        }
         else if (a == "--no-default-session") o.defaultSession = false;
         else if (a == "--freeze-clock") o.freezeClock = true;
         else if (a == "--udp-address") o.udpAddress = value();
@@ -96,6 +115,8 @@ DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
         }
         else throw bad("unknown argument '" + a + "' (see --help)");
     }
+    if (!passwordFromFile)
+        if (const char* p = std::getenv("NIMBREL_DEFAULT_PASSWORD")) o.defaultPassword = p;
     if (!o.help && !o.controlClient && o.sharesRoot.empty()) throw bad("--shares DIR is required (see --help)");
     return o;
 }

@@ -13,8 +13,12 @@ struct DaemonOptions {
     std::string scenarioFile;   // empty: the embedded scenario
     std::string stateFolder;    // empty: .state under the shares root
     std::string controlSocket;  // empty: in the runtime folder, named after the shares root
-    std::string defaultUser = "SUPERVISOR";
-    bool defaultSession = true;
+    // A process without a provider connection works as this user, like a share
+    // mounted with credentials; the password is checked on every server. Off
+    // unless --default-user is given.
+    std::string defaultUser;
+    std::string defaultPassword;  // from --default-password-file or $NIMBREL_DEFAULT_PASSWORD
+    bool defaultSession = false;
     bool datagrams = true;
     std::string udpAddress = "127.0.0.2";
     std::uint16_t udpPort = 5100;

@@ -60,6 +60,7 @@ std::int64_t EngineShareBackend::Connection(ServerEngine& engine, const std::str
     std::lock_guard lock(mutex_);
     std::uint32_t& number = fallbacks_[server];
     if (number == 0 || !engine.FindSession(number)) {
+        if (!engine.CheckPassword(fallback_.user, fallback_.password)) return -EACCES;
         int type = engine.ServesNetWare() ? kSessionNetWare : kSessionMicrosoft;
         number = engine.OpenSession(fallback_.user, fallback_.address, type);
     }

@@ -19,8 +19,9 @@ namespace nimbrel::sim {
 using SessionResolver = std::function<std::optional<std::uint32_t>(pid_t caller, const std::string& serverName)>;
 
 struct DefaultSession {
-    bool enabled = true;  // off: a process without a connection gets EACCES
-    std::string user = "SUPERVISOR";
+    bool enabled = false;  // off: a process without a connection gets EACCES
+    std::string user;
+    std::string password;  // checked against each server before its connection opens
     std::string address = "127.0.0.1";
 };
 

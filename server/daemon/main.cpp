@@ -52,7 +52,7 @@ int RunDaemon(const DaemonOptions& o) {
     std::filesystem::create_directories(root);
 
     EngineShareBackend backend(simulator, OpenStateDirectory(o.stateFolder.empty() ? root + "/.state" : o.stateFolder),
-                               DefaultSession{o.defaultSession, o.defaultUser, "127.0.0.1"});
+                               DefaultSession{o.defaultSession, o.defaultUser, o.defaultPassword, "127.0.0.1"});
     FuseFront fuse(backend);
     ControlCommands commands(simulator, clock);
 

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <mutex>
 #include <string>
@@ -102,8 +103,12 @@ protected:
         RemoveTree(dir_);
     }
 
-    void StartDaemon() {
-        daemon_ = Spawn({"--shares", root_, "--control-socket", control_, "--no-datagrams", "--no-provider"},
+    // Processes of the test have no provider connection: they work as the
+    // default user, whose password the daemon checks.
+    void StartDaemon(const std::string& defaultPassword = "NIMBREL") {
+        std::ofstream(dir_ + "/password") << defaultPassword << "\n";
+        daemon_ = Spawn({"--shares", root_, "--control-socket", control_, "--no-datagrams", "--no-provider",
+                         "--default-user", "SUPERVISOR", "--default-password-file", dir_ + "/password"},
                         dir_ + "/daemon.log");
         ASSERT_GT(daemon_.pid, 0) << "cannot start " << NIMBREL_SERVER_EXE;
         auto end = std::chrono::steady_clock::now() + 20s;
@@ -177,6 +182,19 @@ TEST_F(FuseSystemTest, ProtocolFileAnswersQueriesAndInstructions) {
     EXPECT_EQ(GetU32(status, 0), 0u);
     ASSERT_EQ(::pread(fd, counter.data(), counter.size(), 0x2000), 4);
     EXPECT_EQ(GetU32(counter, 0), 0x01020304u);
+    ::close(fd);
+}
+
+TEST_F(FuseSystemTest, DefaultUserWithAWrongPasswordGetsNoConnection) {
+    StopDaemon(SIGTERM);
+    StartDaemon("WRONG");
+    auto [server, version] = FirstServer();
+    ASSERT_FALSE(server.empty());
+    int fd = ::open(ProtocolFile(server).c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    Bytes info(194, 0);
+    EXPECT_EQ(::pread(fd, info.data(), info.size(), 0x0400), -1);
+    EXPECT_EQ(errno, EACCES);
     ::close(fd);
 }
 

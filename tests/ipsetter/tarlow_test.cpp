@@ -1,0 +1,563 @@
+// Tarlow against the simulated servers (the default scenario) on loopback:
+// the window is driven by objectName, message boxes are answered by script.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "common/qt/qt_ui.h"
+#include "common/texts.h"
+#include "datagram/format.h"
+#include "ipsetter/main_form.h"
+#include "ipsetter/server_properties.h"
+#include "ipsetter/texts_table.h"
+#include "server/engine/clock.h"
+#include "server/engine/engine.h"
+#include "server/udp/udp_front.h"
+#include "tests/ipsetter/loopback.h"
+#include "tests/ipsetter/qt_scripted_ui.h"
+
+using namespace nimbrel;
+using ipsetter::frmServerProperties;
+using ipsetter::MainForm;
+namespace dg = nimbrel::datagram;
+
+namespace {
+
+constexpr int kWaitMs = 8000;
+
+QList<QLabel*> RowLabels(QWidget* form, const char* array) {
+    QList<QLabel*> out;
+    for (QLabel* l : form->findChildren<QLabel*>(array))
+        if (l->property("Index").toInt() > 0) out.push_back(l);
+    std::sort(out.begin(), out.end(),
+              [](QLabel* a, QLabel* b) { return a->property("Index").toInt() < b->property("Index").toInt(); });
+    return out;
+}
+
+QStringList Texts(const QList<QLabel*>& labels) {
+    QStringList out;
+    for (QLabel* l : labels) out << l->text();
+    return out;
+}
+
+Bytes Announcement(const dg::EthernetAddress& ethernet, const std::string& name, dg::Ipv4Address ip) {
+    dg::ServerDescription s;
+    s.header = dg::Header{dg::kDirectionRequest, dg::kAnnouncement, 2, ethernet};
+    s.ipAddress = ip;
+    s.ipMask = {255, 255, 255, 0};
+    s.serverName = name;
+    s.domainName = "nimbrel.test";
+    return dg::EncodeServerDescription(s);
+}
+
+const dg::EthernetAddress kAurora = {0x00, 0xA0, 0xC9, 0x10, 0x00, 0x01};
+
+}  // namespace
+
+class TarlowTest : public QObject {
+    Q_OBJECT
+
+    std::uint16_t port_ = 0;
+    std::unique_ptr<sim::ManualClock> clock_;
+    std::unique_ptr<sim::Simulator> simulator_;
+    std::unique_ptr<sim::UdpFront> front_;
+    std::unique_ptr<testing::BroadcastListener> listener_;
+    std::unique_ptr<MainForm> form_;
+    std::unique_ptr<testing::QtScriptedUi> ui_;
+
+    platform::DatagramSettings Settings() const {
+        platform::DatagramSettings s;
+        s.port = port_;
+        s.broadcastAddress = {127, 255, 255, 255};
+        return s;
+    }
+
+    // The simulated servers, then the window: the rows come from the start-up search.
+    void StartAll(bool waitForRows = true) {
+        front_ = std::make_unique<sim::UdpFront>(
+            simulator_->Servers(), sim::UdpOptions{.firstAddress = "127.0.0.2", .broadcastAddress = "127.255.255.255",
+                                         .port = port_, .pollMs = 20});
+        front_->Start();
+        StartForm();
+        if (waitForRows) QTRY_COMPARE_WITH_TIMEOUT(form_->Servers().Count(), 6, kWaitMs);
+    }
+    void StartForm() {
+        form_ = std::make_unique<MainForm>(Settings());
+        QVERIFY(form_->FormLoad());
+        form_->show();
+    }
+    QLabel* Row(const char* array, int position) { return RowLabels(form_.get(), array).value(position); }
+    void Click(const char* button) {
+        auto* b = form_->findChild<QToolButton*>(button);
+        QVERIFY(b);
+        b->click();
+    }
+    void SelectPosition(int position) { QTest::mouseClick(Row("PictureComputer", position), Qt::LeftButton); }
+    int PositionOf(const QString& name) { return Texts(RowLabels(form_.get(), "lblServerName")).indexOf(name); }
+
+private slots:
+    void initTestCase() {
+        InstallTextTable(ipsetter::TarlowTexts());
+        qputenv("LANG", "C");
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_MESSAGES");
+    }
+
+    void init() {
+        SetTextBankOffsetForTests(0);
+        port_ = testing::FreeUdpPort();
+        clock_ = std::make_unique<sim::ManualClock>(1000);
+        simulator_ = std::make_unique<sim::Simulator>(*clock_);
+        simulator_->LoadDefaultScenario();
+        listener_ = std::make_unique<testing::BroadcastListener>(port_);
+        QVERIFY(listener_->Bound());
+        ui_ = std::make_unique<testing::QtScriptedUi>();
+    }
+
+    void cleanup() {
+        QVERIFY2(ui_->Unexpected().empty(), ui_->Unexpected().empty() ? "" : ui_->Unexpected().front().c_str());
+        form_.reset();
+        if (front_) front_->Stop();
+        front_.reset();
+        listener_.reset();
+        simulator_.reset();
+        ui_.reset();
+    }
+
+    void startupSearchFillsTheRows() {
+        StartAll();
+        QCOMPARE(Texts(RowLabels(form_.get(), "lblServerName")),
+                 QStringList({"AURORA", "BOREAS", "CALYX", "DORADO", "NEWBOX1", "NEWBOX2"}));
+        QCOMPARE(Texts(RowLabels(form_.get(), "lblEthernetAddress")),
+                 QStringList({"00A0C9100001", "00A0C9100002", "00A0C9100003", "00A0C9100004", "00A0C9100005",
+                              "00A0C9100006"}));
+        // The two servers without an IP configuration show the second picture.
+        QList<bool> configured;
+        for (QLabel* p : RowLabels(form_.get(), "PictureComputer")) configured << p->property("HasAddress").toBool();
+        QCOMPARE(configured, QList<bool>({true, true, true, true, false, false}));
+        QVERIFY(Row("PictureComputer", 4)->pixmap().toImage() != Row("PictureComputer", 0)->pixmap().toImage());
+        QCOMPARE(form_->SelectedRow(), Row("PictureComputer", 0)->property("Index").toInt());
+        QCOMPARE(form_->windowTitle(), QString("Tarlow - Version 4.10c"));
+
+        // A tidy list: no two controls of different rows overlap, and every
+        // label lies under its own picture.
+        QList<QRect> rects;
+        for (const char* array : {"PictureComputer", "lblServerName", "lblEthernetAddress"})
+            for (QLabel* l : RowLabels(form_.get(), array)) rects << l->geometry();
+        for (int i = 0; i < rects.size(); ++i)
+            for (int j = i + 1; j < rects.size(); ++j)
+                QVERIFY2(!rects[i].intersects(rects[j]), qPrintable(QString("controls %1 and %2 overlap").arg(i).arg(j)));
+        for (int i = 0; i < 6; ++i) {
+            QRect picture = Row("PictureComputer", i)->geometry();
+            QVERIFY(Row("lblServerName", i)->y() > picture.bottom());
+            QVERIFY(Row("lblEthernetAddress", i)->y() > Row("lblServerName", i)->geometry().bottom());
+            QVERIFY(qAbs(Row("lblEthernetAddress", i)->geometry().center().x() - picture.center().x()) <= 1);
+        }
+        // The toolbar does not cover the first row.
+        QVERIFY(form_->findChild<QWidget*>("SSPanel1")->geometry().bottom() < Row("PictureComputer", 0)->y());
+    }
+
+    void anAnnouncementUpdatesItsRowInPlace() {
+        StartAll();
+        SelectPosition(2);
+        const int selected = form_->SelectedRow();
+        const int element = Row("lblServerName", 0)->property("Index").toInt();
+        listener_->Send(Announcement(kAurora, "AURORA-RENAMED", {1, 1, 1, 1}));
+        QTRY_COMPARE_WITH_TIMEOUT(Row("lblServerName", 0)->text(), QString("AURORA-RENAMED"), kWaitMs);
+        QCOMPARE(RowLabels(form_.get(), "lblServerName").size(), 6);
+        QCOMPARE(Row("lblServerName", 0)->property("Index").toInt(), element);
+        QCOMPARE(Row("PictureComputer", 0)->property("HasAddress").toBool(), false);
+        QCOMPARE(form_->SelectedRow(), selected);
+        // Sized to its new text, and clear of the next row.
+        QVERIFY(Row("lblServerName", 0)->width() >= Row("lblServerName", 0)->sizeHint().width());
+        QVERIFY(!Row("lblServerName", 0)->geometry().intersects(Row("lblServerName", 1)->geometry()));
+    }
+
+    void aNewSearchEmptiesAndRefillsTheList() {
+        StartAll();
+        SelectPosition(3);
+        const int before = Row("PictureComputer", 5)->property("Index").toInt();
+        Click("c3dFindServers");
+        QCOMPARE(form_->Servers().Count(), 0);
+        QCOMPARE(form_->SelectedRow(), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(form_->Servers().Count(), 6, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(RowLabels(form_.get(), "PictureComputer").size(), 6, kWaitMs);
+        const int first = Row("PictureComputer", 0)->property("Index").toInt();
+        QVERIFY2(first > before, "element numbers are not reused");
+        QCOMPARE(form_->SelectedRow(), first);
+        QCOMPARE(Row("lblServerName", 0)->palette().color(QPalette::Window),
+                 QApplication::palette().color(QPalette::Highlight));
+        QCOMPARE(Row("lblServerName", 1)->palette().color(QPalette::Window),
+                 QApplication::palette().color(QPalette::Button));
+    }
+
+    void propertiesValidation_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString tooLong = "Server name is too long.\nServer name cannot be longer than 16 characters.";
+        QTest::newRow("name 17") << "txtServerName" << "ABCDEFGHIJKLMNOPQ" << tooLong;
+        QTest::newRow("name blank") << "txtServerName" << "   " << "Server name must be defined.";
+        QTest::newRow("domain 17") << "txtDomainName" << "abcdefghijklmnopq"
+                                   << "Domain name is too long.\nDomain name cannot be longer than 16 characters.";
+        QTest::newRow("domain empty") << "txtDomainName" << "" << "Domain name must be defined.";
+        QTest::newRow("ip 256") << "txtIPAddress" << "10.0.0.256" << "IP address is not valid.";
+        QTest::newRow("ip all ones") << "txtIPAddress" << "255.255.255.255" << "IP address is not valid.";
+        QTest::newRow("ip short form") << "txtIPAddress" << "10.1" << "IP address is not valid.";
+        QTest::newRow("ip hex") << "txtIPAddress" << "0x0A.0.0.1" << "IP address is not valid.";
+        QTest::newRow("ip five parts") << "txtIPAddress" << "10.0.0.1.5" << "IP address is not valid.";
+        QTest::newRow("mask all ones") << "txtIPMask" << "255.255.255.255" << "IP mask is not valid.";
+        QTest::newRow("mask text") << "txtIPMask" << "mask" << "IP mask is not valid.";
+        QTest::newRow("router short") << "txtRouterAddress" << "127.0.10" << "Router IP address is not valid.";
+    }
+
+    void propertiesValidation() {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        StartAll();
+        SelectPosition(0);
+        frmServerProperties dialog(*form_);
+        QVERIFY(dialog.FormLoad());
+        dialog.show();
+        auto* edit = dialog.findChild<QLineEdit*>(box);
+        edit->setText(text);
+        ui_->QueueAnswer(kAnswerOk);
+        const int queued = form_->Station().sendQueue.Count();
+        dialog.findChild<QPushButton*>("cmdOK")->click();
+        QCOMPARE(ui_->Boxes().size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(ui_->Boxes()[0].text), message);
+        QCOMPARE(ui_->Boxes()[0].style, 48);
+        QCOMPARE(dialog.focusWidget(), edit);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(form_->Station().sendQueue.Count(), queued);
+    }
+
+    void propertiesOfAVersion2ServerAsTheServerReceivesThem() {
+        StartAll();
+        SelectPosition(PositionOf("AURORA"));
+        frmServerProperties dialog(*form_);
+        QVERIFY(dialog.FormLoad());
+        QCOMPARE(dialog.findChild<QLineEdit*>("txtServerName")->text(), QString("AURORA"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("txtDomainName")->text(), QString("nimbrel.test"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("txtIPAddress")->text(), QString("127.0.10.20"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("txtIPMask")->text(), QString("255.255.255.0"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("txtRouterAddress")->text(), QString("127.0.10.1"));
+        QVERIFY(!dialog.SettingsChanged());
+        // Sixteen characters fill the field; blanks and lower case are mended.
+        dialog.findChild<QLineEdit*>("txtServerName")->setText("  abcdefghijklmnop ");
+        dialog.findChild<QLineEdit*>("txtIPAddress")->setText("127.0.10.30");
+        listener_->Drain();
+        ui_->QueueAnswer(kAnswerNo);  // the reboot question of the status reply
+        dialog.findChild<QPushButton*>("cmdOK")->click();
+        QCOMPARE(dialog.findChild<QLineEdit*>("txtServerName")->text(), QString("ABCDEFGHIJKLMNOP"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("txtDomainName")->text(), QString("NIMBREL.TEST"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(ui_->Boxes().size(), std::size_t{1}, kWaitMs);
+        QCOMPARE(ui_->Boxes()[0].text, std::string("You must reboot server 'AURORA' before the new settings will "
+                                                   "take effect.\n\nDo you want to reboot the server now ?"));
+        QCOMPARE(ui_->Boxes()[0].title, std::string("Server settings changed"));
+        Bytes request;
+        for (const auto& d : listener_->Drain())
+            if (d.size() > 4 && d[4] == dg::kSetProperties && d[3] == 'S') request = d;
+        QCOMPARE(request.size(), std::size_t{58});
+        QCOMPARE(Bytes(request.begin(), request.begin() + 12),
+                 Bytes({'Q', 'N', 'D', 'S', 2, 2, 0x00, 0xA0, 0xC9, 0x10, 0x00, 0x01}));
+        QCOMPARE(Bytes(request.begin() + 12, request.begin() + 24),
+                 Bytes({127, 0, 10, 30, 255, 255, 255, 0, 127, 0, 10, 1}));
+        QCOMPARE(std::string(request.begin() + 24, request.begin() + 40), std::string("ABCDEFGHIJKLMNOP"));
+        QCOMPARE(std::string(request.begin() + 40, request.begin() + 56),
+                 std::string("NIMBREL.TEST\0\0\0\0", 16));
+        QVERIFY(dg::IsValidDatagram(request));
+        const sim::IpSettings pending = simulator_->Find("AURORA")->PendingIp();
+        QCOMPARE(pending.name, std::string("ABCDEFGHIJKLMNOP"));
+        QCOMPARE(pending.address, (std::array<std::uint8_t, 4>{127, 0, 10, 30}));
+        QCOMPARE(form_->Station().sendQueue.Count(), 0);  // No: nothing more goes out
+    }
+
+    void propertiesOfAVersion1ServerAsTheServerReceivesThem() {
+        StartAll();
+        SelectPosition(PositionOf("DORADO"));
+        frmServerProperties dialog(*form_);
+        QVERIFY(dialog.FormLoad());
+        auto* router = dialog.findChild<QLineEdit*>("txtRouterAddress");
+        QCOMPARE(router->text(), QString("Not Available"));
+        QVERIFY(router->isReadOnly());
+        // Typing the old value back still counts as a change.
+        auto* name = dialog.findChild<QLineEdit*>("txtServerName");
+        name->setText("X");
+        name->setText("DORADO");
+        dialog.findChild<QLineEdit*>("txtDomainName")->setText("SIXTEEN.CHARS.TS");
+        listener_->Drain();
+        ui_->QueueAnswer(kAnswerYes);  // reboot now
+        dialog.findChild<QPushButton*>("cmdOK")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ui_->Boxes().size(), std::size_t{1}, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(simulator_->Find("DORADO")->Rebooting(), kWaitMs);
+
+        Bytes request, reboot;
+        for (const auto& d : listener_->Drain()) {
+            if (d.size() > 4 && d[4] == dg::kSetProperties && d[3] == 'S') request = d;
+            if (d.size() > 4 && d[4] == dg::kReboot && d[3] == 'S') reboot = d;
+        }
+        QCOMPARE(request.size(), std::size_t{54});
+        QCOMPARE(request[5], std::uint8_t{1});
+        QCOMPARE(Bytes(request.begin() + 20, request.begin() + 24), Bytes({0, 0, 0, 0}));
+        QCOMPARE(std::string(request.begin() + 24, request.begin() + 30), std::string("DORADO"));
+        QCOMPARE(std::string(request.begin() + 40, request.begin() + 52), std::string("SIXTEEN.CHAR"));
+        QVERIFY(dg::IsValidDatagram(request));
+        QCOMPARE(simulator_->Find("DORADO")->PendingIp().domain, std::string("SIXTEEN.CHAR"));
+        QCOMPARE(reboot.size(), std::size_t{14});
+        QCOMPARE(reboot[5], std::uint8_t{1});
+        QCOMPARE(Bytes(reboot.begin() + 6, reboot.begin() + 12),
+                 Bytes({0x00, 0xA0, 0xC9, 0x10, 0x00, 0x04}));
+        ui_->QueueAnswer(kAnswerOk);  // "is rebooting"
+        QTRY_COMPARE_WITH_TIMEOUT(ui_->Boxes().size(), std::size_t{2}, kWaitMs);
+    }
+
+    void unchangedPropertiesSendNothing() {
+        StartAll();
+        SelectPosition(0);
+        frmServerProperties dialog(*form_);
+        QVERIFY(dialog.FormLoad());
+        // The lower-case domain is tidied to upper case, which is no change.
+        dialog.findChild<QPushButton*>("cmdOK")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.SettingsChanged());
+        QCOMPARE(form_->Station().sendQueue.Count(), 0);
+    }
+
+    void aServerGoneFromTheListIsNotSentTo() {
+        StartAll();
+        SelectPosition(0);
+        frmServerProperties dialog(*form_);
+        QVERIFY(dialog.FormLoad());
+        Click("c3dFindServers");  // the list is searched again under the open dialog
+        dialog.findChild<QLineEdit*>("txtIPAddress")->setText("127.0.10.40");
+        ui_->QueueAnswer(kAnswerOk);
+        const int queued = form_->Station().sendQueue.Count();
+        dialog.findChild<QPushButton*>("cmdOK")->click();
+        QCOMPARE(ui_->Boxes().size(), std::size_t{1});
+        QCOMPARE(ui_->Boxes()[0].text, std::string("Cannot obtain the server's properties.\nUpdate the servers list "
+                                                   "by clicking on the search button and retry the operation."));
+        QCOMPARE(form_->Station().sendQueue.Count(), queued);
+    }
+
+    void doubleClickOpensTheProperties() {
+        StartAll();
+        bool seen = false;
+        QTimer::singleShot(50, this, [&] {
+            auto* dialog = qobject_cast<frmServerProperties*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen = dialog->findChild<QLineEdit*>("txtServerName")->text() == "BOREAS";
+            dialog->findChild<QPushButton*>("cmdCancel")->click();
+        });
+        QTest::mouseDClick(Row("lblEthernetAddress", 1), Qt::LeftButton);
+        QVERIFY(seen);
+        QCOMPARE(form_->SelectedRow(), Row("PictureComputer", 1)->property("Index").toInt());
+    }
+
+    void rebootFlowThroughTheStatusReply() {
+        StartAll();
+        SelectPosition(PositionOf("CALYX"));
+        ui_->QueueAnswer(kAnswerYes);
+        ui_->QueueAnswer(kAnswerOk);
+        Click("c3dRebootServer");
+        QCOMPARE(ui_->Boxes().size(), std::size_t{1});
+        QCOMPARE(ui_->Boxes()[0].text, std::string("Are you sure you want to reboot server 'CALYX' ?"));
+        QCOMPARE(ui_->Boxes()[0].title, std::string("Reboot Server"));
+        QCOMPARE(ui_->Boxes()[0].style, 36);
+        QTRY_COMPARE_WITH_TIMEOUT(ui_->Boxes().size(), std::size_t{2}, kWaitMs);
+        QCOMPARE(ui_->Boxes()[1].text, std::string("Server 'CALYX' is rebooting !"));
+        QCOMPARE(ui_->Boxes()[1].style, 48);
+        QVERIFY(simulator_->Find("CALYX")->Rebooting());
+        // The list was emptied and searched again; CALYX, down, does not answer ...
+        QTRY_COMPARE_WITH_TIMEOUT(form_->Servers().Count(), 5, kWaitMs);
+        QTest::qWait(600);
+        QCOMPARE(form_->Servers().Count(), 5);
+        QCOMPARE(PositionOf("CALYX"), -1);
+        // ... until it is up again and announces itself.
+        clock_->Advance(6000);
+        QTRY_COMPARE_WITH_TIMEOUT(form_->Servers().Count(), 6, kWaitMs);
+        QVERIFY(PositionOf("CALYX") >= 0);
+    }
+
+    void rebootAnsweredNoSendsNothing() {
+        StartAll();
+        SelectPosition(0);
+        ui_->QueueAnswer(kAnswerNo);
+        form_->findChild<QAction*>("mnuREBOOT")->trigger();
+        QCOMPARE(ui_->Boxes().size(), std::size_t{1});
+        QCOMPARE(form_->Station().sendQueue.Count(), 0);
+    }
+
+    void propertiesAndRebootDoNothingWithoutASelection() {
+        StartAll();
+        form_->ClearServerList();
+        QCOMPARE(form_->SelectedRow(), -1);
+        Click("c3dSetServerProperties");
+        Click("c3dRebootServer");
+        form_->findChild<QAction*>("mnuPROPERTIES")->trigger();
+        form_->findChild<QAction*>("mnuREBOOT")->trigger();
+        QVERIFY(ui_->Boxes().empty());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(form_->Station().sendQueue.Count(), 0);
+    }
+
+    void scrollBarWithMoreServersThanFit() {
+        StartForm();
+        auto* bar = form_->findChild<QScrollBar*>("VScrollMain");
+        auto* images = form_->findChild<QWidget*>("FraImages");
+        QVERIFY(bar->isHidden());
+        for (std::uint8_t i = 1; i <= 6; ++i)
+            form_->AddOrUpdateServer(*dg::DecodeServerDescription(
+                Announcement({0, 0xA0, 0xC9, 0x20, 0, i}, "SERVER" + std::to_string(i), {10, 0, 0, i})));
+        QVERIFY2(bar->isHidden(), "two rows of three fit");
+        for (std::uint8_t i = 7; i <= 20; ++i)
+            form_->AddOrUpdateServer(*dg::DecodeServerDescription(
+                Announcement({0, 0xA0, 0xC9, 0x20, 0, i}, "SERVER" + std::to_string(i), {10, 0, 0, i})));
+        QVERIFY(!bar->isHidden());
+        QVERIFY(bar->maximum() >= 1);
+        const int top = images->y();
+        const int pitch = 3 * Row("PictureComputer", 0)->height();
+        bar->setValue(1);
+        QCOMPARE(images->y(), top - pitch);
+        bar->setValue(bar->maximum());
+        // At the end of the scroll, the last row is inside the area.
+        QLabel* last = Row("lblEthernetAddress", 19);
+        const QPoint bottom = last->mapTo(form_->findChild<QWidget*>("FraMain"), last->rect().bottomLeft());
+        QVERIFY(bottom.y() < form_->findChild<QWidget*>("FraMain")->height());
+        // Refreshing the first row keeps the scroll bar.
+        form_->AddOrUpdateServer(*dg::DecodeServerDescription(Announcement({0, 0xA0, 0xC9, 0x20, 0, 1}, "S1", {10, 0, 0, 1})));
+        QVERIFY(!bar->isHidden());
+        // A new search hides it and brings the list back to the top.
+        form_->ClearServerList();
+        QVERIFY(bar->isHidden());
+        QCOMPARE(images->y(), top);
+    }
+
+    void aFullNameIsShownWhole() {
+        StartForm();
+        form_->AddOrUpdateServer(
+            *dg::DecodeServerDescription(Announcement({0, 0xA0, 0xC9, 0x20, 0, 1}, "WWWWWWWWWWWWWWWW", {10, 0, 0, 1})));
+        form_->AddOrUpdateServer(
+            *dg::DecodeServerDescription(Announcement({0, 0xA0, 0xC9, 0x20, 0, 2}, "MMMMMMMMMMMMMMMM", {10, 0, 0, 2})));
+        form_->AddOrUpdateServer(
+            *dg::DecodeServerDescription(Announcement({0, 0xA0, 0xC9, 0x20, 0, 3}, "WWWWWWWWWWWWWWWW", {10, 0, 0, 3})));
+        QLabel* name = Row("lblServerName", 0);
+        QCOMPARE(name->text(), QString("WWWWWWWWWWWWWWWW"));
+        QVERIFY(name->width() >= name->sizeHint().width());
+        QVERIFY(!name->geometry().intersects(Row("lblServerName", 1)->geometry()));
+        QVERIFY(!Row("lblServerName", 1)->geometry().intersects(Row("lblServerName", 2)->geometry()));
+        QVERIFY(Row("lblServerName", 2)->geometry().right() < form_->findChild<QWidget*>("FraImages")->width());
+    }
+
+    void theTableKeepsItsKnownServersWhenFull() {
+        ipsetter::FoundServerTable table;
+        bool isNew = false;
+        dg::ServerDescription d;
+        for (int i = 0; i < ipsetter::FoundServerTable::kCapacity; ++i) {
+            d.header.ethernet = {1, 2, 3, static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8),
+                                 static_cast<std::uint8_t>(i)};
+            QCOMPARE(table.AddOrUpdate(d, isNew), i);
+        }
+        d.header.ethernet = {9, 9, 9, 9, 9, 9};
+        QCOMPARE(table.AddOrUpdate(d, isNew), -1);
+        QVERIFY(isNew);
+        QCOMPARE(table.Count(), 5001);
+        d.header.ethernet = {1, 2, 3, 0, 0, 7};
+        d.serverName = "SEVEN";
+        QCOMPARE(table.AddOrUpdate(d, isNew), 7);
+        QVERIFY(!isNew);
+        QCOMPARE(table.At(7).serverName[0], std::uint8_t{'S'});
+    }
+
+    void socketFailureAtStartShowsItsMessageAndEnds() {
+        listener_.reset();
+        // The port held by a program that does not share it.
+        int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port_);
+        QCOMPARE(::bind(holder, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        ui_->QueueAnswer(kAnswerOk);
+        form_ = std::make_unique<MainForm>(Settings());
+        QVERIFY(!form_->FormLoad());
+        ::close(holder);
+        QCOMPARE(ui_->Boxes().size(), std::size_t{1});
+        QCOMPARE(ui_->Boxes()[0].text, std::string("Cannot establish connection.\nError #10048"));
+        QCOMPARE(ui_->Boxes()[0].title, std::string("System Error"));
+        QVERIFY(!form_->SocketsOpen());
+        QVERIFY(!form_->findChild<QTimer*>("TimerTCPIP")->isActive());
+    }
+
+    void theJapaneseBankGivesTheCaptions() {
+        qputenv("LANG", "ja_JP.UTF-8");
+        StartForm();
+        qputenv("LANG", "C");
+        QCOMPARE(form_->findChild<QAction*>("mnuFILE")->text(), QString("ファイル(&F)"));
+        QCOMPARE(form_->findChild<QAction*>("mnuREBOOT")->text(), QString("再起動(&R)!"));
+        QCOMPARE(form_->findChild<QToolButton*>("c3dFindServers")->text(), QString("サーバ検索"));
+        SetTextBankOffsetForTests(0);
+    }
+
+    // Pictures of the windows for a person to look at; only when asked for
+    // with NIMBREL_SCREENSHOT_DIR.
+    void screenshots() {
+        const QString dir = qEnvironmentVariable("NIMBREL_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("NIMBREL_SCREENSHOT_DIR not set");
+        for (const char* lang : {"C", "ja_JP.UTF-8"}) {
+            SetTextBankOffsetForTests(0);
+            qputenv("LANG", lang);
+            StartAll();
+            SelectPosition(1);
+            const QString suffix = QString(lang) == "C" ? "en" : "ja";
+            QVERIFY(form_->grab().save(dir + "/tarlow-main-" + suffix + ".png"));
+            {
+                frmServerProperties dialog(*form_);
+                QVERIFY(dialog.FormLoad());
+                dialog.show();
+                QVERIFY(dialog.grab().save(dir + "/tarlow-properties-" + suffix + ".png"));
+            }
+            SelectPosition(PositionOf("DORADO"));
+            {
+                frmServerProperties v1(*form_);
+                QVERIFY(v1.FormLoad());
+                v1.show();
+                QVERIFY(v1.grab().save(dir + "/tarlow-properties-v1-" + suffix + ".png"));
+            }
+            for (std::uint8_t i = 7; i <= 14; ++i)
+                form_->AddOrUpdateServer(*dg::DecodeServerDescription(Announcement(
+                    {0, 0xA0, 0xC9, 0x20, 0, i}, i == 9 ? "WWWWWWWWWWWWWWWW" : "EXTRA" + std::to_string(i),
+                    {10, 0, 0, i})));
+            form_->findChild<QScrollBar*>("VScrollMain")->setValue(1);
+            QVERIFY(form_->grab().save(dir + "/tarlow-scrolled-" + suffix + ".png"));
+            {
+                // The reboot question as the program shows it.
+                QtUserInterface real;
+                QTimer::singleShot(100, this, [&] {
+                    if (QWidget* box = QApplication::activeModalWidget()) {
+                        box->grab().save(dir + "/tarlow-question-" + suffix + ".png");
+                        box->close();
+                    }
+                });
+                Ui().MessageBox(LoadText(786, {{"|1", "AURORA"}}), kStyleQuestionYesNo, LoadText(787));
+            }
+            SetUserInterface(ui_.get());
+            cleanup();
+            init();
+        }
+        qputenv("LANG", "C");
+        SetTextBankOffsetForTests(0);
+    }
+};
+
+QTEST_MAIN(TarlowTest)
+#include "tarlow_test.moc"
