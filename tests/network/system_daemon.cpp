@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -35,7 +36,9 @@ Daemon::Daemon(const std::string& folder, const std::vector<std::string>& extraA
       log_(folder + "/daemon.log") {
     std::filesystem::create_directories(root_);
     std::vector<std::string> args = {NIMBREL_TEST_SERVER, "--shares", root_, "--provider-socket", provider_,
-                                     "--control-socket", control_, "--no-datagrams"};
+                                     "--control-socket", control_};
+    // Datagrams only for the tests that give the daemon a port of their own.
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--udp-port") == extraArgs.end()) args.push_back("--no-datagrams");
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     pid_ = ::fork();
     if (pid_ == 0) {

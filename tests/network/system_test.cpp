@@ -12,6 +12,9 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -219,10 +222,12 @@ TEST_F(SystemTest, ServerOlderThanFourIsDisconnectedAgain) {
     Start();
     EXPECT_EQ(Connect(1, "DORADO", kProtocolSmb, "SUPERVISOR", "NIMBREL"), 60);
     EXPECT_TRUE(ui.Boxes().empty());
-    // Nothing is left to cancel.
+    // Nothing is left to cancel, and without a connection the protocol file stays shut.
     std::int32_t handle = 0;
-    ServerStructure[1].ProtocolHandle = 0;
+    ui.QueueAnswer(kAnswerOk);
     EXPECT_EQ(NetMgtDisconnect(1, "DORADO", handle, 0), 2250);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].title, "Logout Failed.");
 }
 
 // Without the NetWare library the failures of a disconnect reach the user.
@@ -255,9 +260,14 @@ TEST_F(SystemTest, DisconnectAndDisconnectAgain) {
     ASSERT_EQ(Connect(1, "AURORA", kProtocolSmb, "SUPERVISOR", "NIMBREL"), 0);
     EXPECT_EQ(NetMgtDisconnect(1, "AURORA", ServerStructure[1].ConnectionHandle, 0), 0);
     EXPECT_EQ(ServerStructure[1].ProtocolHandle, 0);
-    ServerStructure[1].Protected = 0;
-    EXPECT_EQ(NetMgtDisconnect(1, "AURORA", ServerStructure[1].ConnectionHandle, 0), 2250);
     EXPECT_TRUE(ui.Boxes().empty());
+    // Not connected any more: 2250, and the protocol file cannot be opened again.
+    ui.QueueAnswer(kAnswerOk);
+    EXPECT_EQ(NetMgtDisconnect(1, "AURORA", ServerStructure[1].ConnectionHandle, 0), 2250);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Unable to continue working with server 'AURORA' .");
+    EXPECT_EQ(ui.Boxes()[0].title, "Logout Failed.");
+    EXPECT_EQ(ServerStructure[1].ProtocolHandle, 0);
 }
 
 TEST_F(SystemTest, NetWareDisconnectLogsOutAndDetaches) {
@@ -351,6 +361,46 @@ TEST_F(StartupLoginTest, BinderyServiceTellsTheConnectionNumber) {
     platform::SetAutomationFactory(nullptr);
     service.kill();
     service.waitForFinished(5000);
+}
+
+// A free UDP port on loopback for the daemon's datagrams.
+std::uint16_t FreeUdpPort() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    ::close(fd);
+    return ntohs(sa.sin_port);
+}
+
+// The Microsoft-networking lookup with the real address echo on loopback.
+class EchoTest : public SystemTest {
+protected:
+    std::vector<std::string> DaemonArgs() const override {
+        return {"--udp-address", "127.0.0.2", "--udp-port", std::to_string(port), "--broadcast", "127.255.255.255"};
+    }
+    std::uint16_t port = FreeUdpPort();
+};
+
+TEST_F(EchoTest, WorkstationLookupThroughTheAddressEcho) {
+#ifndef NIMBREL_HAVE_WORKSTATION_ADDRESS
+    GTEST_SKIP() << "no datagram layer in this tree";
+#endif
+    ::setenv("NIMBREL_DATAGRAM_PORT", std::to_string(port).c_str(), 1);
+    ::setenv("NIMBREL_BROADCAST_ADDRESS", "127.255.255.255", 1);
+    Start();
+    ASSERT_EQ(Connect(1, "AURORA", kProtocolSmb, "MARY", "MARY"), 0);
+    std::int32_t number = FindWorkstationConnection(1);
+    ::unsetenv("NIMBREL_DATAGRAM_PORT");
+    ::unsetenv("NIMBREL_BROADCAST_ADDRESS");
+    ASSERT_GT(number, 0) << ::testing::PrintToString(ui.Boxes().size());
+    ConnectionRecord record;
+    ASSERT_EQ(NetMgtGetConnectionInfo(1, static_cast<std::int16_t>(number), record), 0);
+    EXPECT_EQ(record.UserName.substr(0, record.UserName.find('\0')), "MARY");
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 }  // namespace
