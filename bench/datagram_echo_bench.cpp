@@ -20,6 +20,7 @@
 #include "server/engine/clock.h"
 #include "server/engine/engine.h"
 #include "server/udp/udp_front.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -37,15 +38,7 @@ sockaddr_in Address(const char* ip, std::uint16_t port) {
     return sa;
 }
 
-std::uint16_t FreePort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa = Address("127.0.0.1", 0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
+using nimbrel::testing::FreeUdpPort;
 
 int Bound(const char* ip, std::uint16_t port) {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -106,7 +99,7 @@ double RoundTripsUs(int fd, std::uint16_t port, int n) {
 }
 
 void BM_AddressEchoVsPlainUdpEcho(benchmark::State& state) {
-    const std::uint16_t serverPort = FreePort(), plainPort = FreePort();
+    const std::uint16_t serverPort = FreeUdpPort(), plainPort = FreeUdpPort();
     ManualClock clock;
     ServerSpec spec;
     spec.name = "BENCH";

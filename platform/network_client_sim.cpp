@@ -20,7 +20,6 @@ using namespace nimbrel::nwproto;
 
 constexpr const char* kProviderName = "Nimbrel simulated network";
 
-std::string ToAnsi(const std::string& utf8) { return ToWireBytes(utf8); }
 std::string FromAnsi(const std::string& ansi) {
     return FromWireBytes({reinterpret_cast<const std::uint8_t*>(ansi.data()), ansi.size()});
 }

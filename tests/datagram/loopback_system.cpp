@@ -20,23 +20,14 @@
 #include "server/udp/udp_front.h"
 #include "tests/datagram/tarlow_texts.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/free_port.h"
 
 namespace dg = nimbrel::datagram;
 namespace sim = nimbrel::sim;
 
 namespace {
 
-std::uint16_t FreeUdpPort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
+using nimbrel::testing::FreeUdpPort;
 
 class Collector : public dg::DatagramWindow {
 public:

@@ -11,6 +11,7 @@
 #include "tests/datagram/fake_sockets.h"
 #include "tests/datagram/tarlow_texts.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/free_port.h"
 
 namespace dg = nimbrel::datagram;
 namespace p = nimbrel::platform;
@@ -137,17 +138,7 @@ TEST_F(DatagramSockets, CloseTriesEveryStepAndTellsEachFailure) {
 // The real sockets of this host, on loopback only.
 namespace {
 
-std::uint16_t FreeUdpPort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
+using nimbrel::testing::FreeUdpPort;
 
 dg::SocketSet LoopbackSet(std::uint16_t port) {
     dg::SocketSet set;

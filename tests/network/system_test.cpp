@@ -40,6 +40,7 @@
 #include "tests/network/network_fixture.h"
 #include "tests/network/system_daemon.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/free_port.h"
 
 namespace nimbrel::testing {
 namespace {
@@ -364,17 +365,7 @@ TEST_F(StartupLoginTest, BinderyServiceTellsTheConnectionNumber) {
 }
 
 // A free UDP port on loopback for the daemon's datagrams.
-std::uint16_t FreeUdpPort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
+using nimbrel::testing::FreeUdpPort;
 
 // The Microsoft-networking lookup with the real address echo on loopback.
 class EchoTest : public SystemTest {

@@ -25,7 +25,7 @@ std::optional<Bytes> Answer(const Bytes& request, bool loggedIn) {
     Writer w;
     switch (op) {
     case kNWGetDefaultConnectionID:
-        return w.U32(loggedIn ? 0 : kNWNoConnectionToServer).U32(loggedIn ? 3 : 0).Data();
+        return w.U32(loggedIn ? 0u : std::uint32_t{kNWNoConnectionToServer}).U32(loggedIn ? 3 : 0).Data();
     case kNWScanObject: {
         r.U32();
         r.Text();
@@ -36,7 +36,7 @@ std::optional<Bytes> Answer(const Bytes& request, bool loggedIn) {
         return w.U32(0).U32(next).Text(servers[next]).U16(0xBF05).U8(0).U8(0).U8(0).Data();
     }
     case kNWGetConnectionHandle:
-        return w.U32(loggedIn ? 0 : kNWNoConnectionToServer).U32(loggedIn ? 3 : 0).Data();
+        return w.U32(loggedIn ? 0u : std::uint32_t{kNWNoConnectionToServer}).U32(loggedIn ? 3 : 0).Data();
     case kNWGetConnectionNumber:
         return w.U32(0).U16(12).Data();
     case kEnumResources: {

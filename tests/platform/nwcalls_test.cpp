@@ -59,7 +59,7 @@ TEST_F(NWCallsTest, ScanHandsOutNamesAndAdvancesTheObjectNumber) {
         if (op == kNWCallsInit) return w.U32(0).Data();
         if (op == kNWGetConnectionHandle) {
             std::string name = r.Text();
-            return w.U32(name == "ALPHA_NW" ? 0 : kNWNoConnectionToServer).U32(17).Data();
+            return w.U32(name == "ALPHA_NW" ? 0u : std::uint32_t{kNWNoConnectionToServer}).U32(17).Data();
         }
         if (op == kNWGetConnectionNumber) return w.U32(0).U16(static_cast<std::uint16_t>(r.U32() + 100)).Data();
         if (op == kNWScanObject) {

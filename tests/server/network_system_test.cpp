@@ -27,6 +27,7 @@
 #include "platform/nwcalls_proto.h"
 #include "server/daemon/control_socket.h"
 #include "tests/server/fuse_test_support.h"
+#include "tests/support/free_port.h"
 
 extern char** environ;
 
@@ -48,17 +49,7 @@ constexpr const char* kScenario = R"({
   ]
 })";
 
-std::uint16_t FreePort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
+using nimbrel::testing::FreeUdpPort;
 
 class NetworkSystemTest : public ::testing::Test {
 protected:
@@ -68,7 +59,7 @@ protected:
         ASSERT_FALSE(dir_.empty());
         root_ = dir_ + "/shares";
         std::ofstream(dir_ + "/scenario.json") << kScenario;
-        port_ = FreePort();
+        port_ = FreeUdpPort();
         std::vector<std::string> args = {NIMBREL_SERVER_EXE, "--shares", root_, "--scenario", dir_ + "/scenario.json",
                                          "--control-socket", dir_ + "/control.sock", "--provider-socket",
                                          dir_ + "/provider.sock", "--udp-port", std::to_string(port_),

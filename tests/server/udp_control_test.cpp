@@ -1,4 +1,5 @@
 #include "server/udp/datagram_control.h"
+#include "tests/support/free_port.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,7 @@ using namespace nimbrel::sim;
 
 namespace {
 
-std::uint16_t FreePort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
+using nimbrel::testing::FreeUdpPort;
 
 }  // namespace
 
@@ -31,7 +22,7 @@ TEST(DatagramControl, SetsShowsAndClearsFaults) {
     spec.name = "ALPHA";
     spec.netWareName = "ALPHA_NW";
     ServerEngine engine(spec, clock);
-    UdpFront front({&engine}, UdpOptions{.port = FreePort()});
+    UdpFront front({&engine}, UdpOptions{.port = FreeUdpPort()});
     front.Start();
     DatagramResponder* responder = front.Responder("alpha_nw");
     ASSERT_NE(responder, nullptr);

@@ -17,6 +17,7 @@
 
 #include "common/error.h"
 #include "datagram/format.h"
+#include "tests/support/free_port.h"
 
 namespace dg = nimbrel::datagram;
 using nimbrel::Bytes;
@@ -34,15 +35,7 @@ sockaddr_in Address(const char* ip, std::uint16_t port) {
     return sa;
 }
 
-std::uint16_t FreePort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa = Address("127.0.0.1", 0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
+using nimbrel::testing::FreeUdpPort;
 
 // A workstation on this host: listens on the broadcast address and port like
 // the programs do, sends from 127.0.0.1.
@@ -124,7 +117,7 @@ TEST(UdpFront, AnnouncesAndAnswersOnLoopback) {
     };
     const std::size_t servers = all.size();
 
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = FreeUdpPort();
     Workstation ws(port);
     UdpFront front(all, UdpOptions{.firstAddress = "127.0.0.2", .broadcastAddress = kBroadcast, .port = port,
                                          .pollMs = 20});
