@@ -108,24 +108,17 @@ void BinderyCalls::FindNcpServers(const std::string& settingsFile) {
 }
 
 std::int32_t BinderyCalls::ConnectionNumber(const std::string& serverName) {
-    const std::string& socket = configuration_.providerSocket;
-    const int timeout = configuration_.providerTimeoutMs;
-    Writer w = Request(kNWGetConnectionHandle, ::getpid());
+    // This service is a process of its own: the provider answers for the
+    // connections of every program of this user, as the workstation's
+    // NetWare client would.
+    Writer w = Request(kNWWorkstationConnectionNumber, ::getpid());
     w.Text(serverName);
     Bytes reply;
-    if (ProviderExchange(socket, w.Data(), reply, timeout) != 0) return 0;
+    if (ProviderExchange(configuration_.providerSocket, w.Data(), reply, configuration_.providerTimeoutMs) != 0) return 0;
     Reader r(reply);
     std::uint32_t answer = r.U32();
-    std::uint32_t handle = r.U32();
-    if (!r.Ok() || answer != kNWSuccess || handle == 0) return 0;
-
-    Writer n = Request(kNWGetConnectionNumber, ::getpid());
-    n.U32(handle);
-    if (ProviderExchange(socket, n.Data(), reply, timeout) != 0) return 0;
-    Reader rn(reply);
-    answer = rn.U32();
-    std::uint16_t number = rn.U16();
-    return rn.Ok() && answer == kNWSuccess ? number : 0;
+    std::uint16_t number = r.U16();
+    return r.AtEnd() && answer == kNWSuccess ? number : 0;
 }
 
 }  // namespace nimbrel::platform

@@ -28,7 +28,8 @@ public:
     // found: by a bindery scan of the default NetWare connection, or, when
     // there is none, from the NetWare side of the network enumeration.
     void FindNcpServers(const std::string& settingsFile);
-    // The workstation's connection number on the server, 0 when it has none.
+    // The workstation's connection number on the server (made by any program
+    // of this user), 0 when it has none.
     std::int32_t ConnectionNumber(const std::string& serverName);
 
 private:

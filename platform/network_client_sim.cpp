@@ -1,6 +1,7 @@
 // The network client of the simulator: every call is one exchange with
 // nimbrel-server's provider socket. A provider that is gone or silent gives
-// 1222 (no network) and an extended error naming the socket.
+// 1222 (no network) and an extended error naming the socket; an answer of
+// 1208 brings the provider's own extended error.
 #include <unistd.h>
 
 #include <cstring>
@@ -17,8 +18,6 @@ namespace nimbrel::platform {
 namespace {
 
 using namespace nimbrel::nwproto;
-
-constexpr const char* kProviderName = "Nimbrel simulated network";
 
 std::string FromAnsi(const std::string& ansi) {
     return FromWireBytes({reinterpret_cast<const std::uint8_t*>(ansi.data()), ansi.size()});
@@ -80,7 +79,7 @@ public:
         std::uint32_t answer = 0;
         std::vector<NetResource> entries;
         if (!DecodeEnumerationReply(reply, answer, entries)) return Broken();
-        if (answer != kNetOk) return answer;
+        if (answer != kNetOk) return Extended(answer);
         handle = nextHandle_++;
         enums_[handle] = Enumeration{std::move(entries), 0};
         return kNetOk;
@@ -99,7 +98,7 @@ public:
         if (lastErrorCode_ == 0) return kNetNotConnected;
         code = lastErrorCode_;
         description = lastError_;
-        provider = kProviderName;
+        provider = lastProvider_;
         return kNetOk;
     }
 
@@ -112,15 +111,35 @@ private:
     std::uint32_t Exchange(const Writer& w, Bytes& reply) {
         int e = ProviderExchange(socket_, w.Data(), reply, timeoutMs_);
         if (e == 0) return kNetOk;
-        lastErrorCode_ = kNetNoNetwork;
-        lastError_ = "The network provider " + socket_ + " is not answering: " + std::strerror(e);
+        SetLastError(kNetNoNetwork, "The network provider " + socket_ + " is not answering: " + std::strerror(e),
+                     kSimulatorProviderName);
         return kNetNoNetwork;
     }
 
     std::uint32_t Broken() {
-        lastErrorCode_ = kNetBadRequest;
-        lastError_ = "The network provider " + socket_ + " sent a reply that cannot be read.";
+        SetLastError(kNetBadRequest, "The network provider " + socket_ + " sent a reply that cannot be read.",
+                     kSimulatorProviderName);
         return kNetExtendedError;
+    }
+
+    void SetLastError(std::uint32_t code, std::string description, std::string provider) {
+        lastErrorCode_ = code;
+        lastError_ = std::move(description);
+        lastProvider_ = std::move(provider);
+    }
+
+    // After 1208 the provider holds the description; without it, no extended
+    // error at all rather than an older one.
+    std::uint32_t Extended(std::uint32_t answer) {
+        if (answer != kNetExtendedError) return answer;
+        lastErrorCode_ = 0;
+        Bytes reply;
+        if (ProviderExchange(socket_, Request(kGetLastError, ::getpid()).Data(), reply, timeoutMs_) != 0) return answer;
+        Reader r(reply);
+        std::uint32_t found = r.U32(), code = r.U32();
+        std::string description = r.Text(), provider = r.Text();
+        if (r.AtEnd() && found == kNetOk && code != 0) SetLastError(code, description, provider);
+        return answer;
     }
 
     std::uint32_t AnswerOnly(const Writer& w) {
@@ -128,7 +147,7 @@ private:
         if (std::uint32_t failed = Exchange(w, reply); failed != kNetOk) return failed;
         Reader r(reply);
         std::uint32_t answer = r.U32();
-        return r.AtEnd() ? answer : Broken();
+        return r.AtEnd() ? Extended(answer) : Broken();
     }
 
     std::uint32_t AnswerAndText(const Writer& w, std::string& text) {
@@ -137,9 +156,9 @@ private:
         Reader r(reply);
         std::uint32_t answer = r.U32();
         // A bare answer is enough when the call failed.
-        if (r.AtEnd() && answer != kNetOk) return answer;
+        if (r.AtEnd() && answer != kNetOk) return Extended(answer);
         text = r.Text();
-        return r.AtEnd() ? answer : Broken();
+        return r.AtEnd() ? Extended(answer) : Broken();
     }
 
     std::string socket_;
@@ -148,6 +167,7 @@ private:
     EnumHandle nextHandle_ = 1;
     std::uint32_t lastErrorCode_ = 0;
     std::string lastError_;
+    std::string lastProvider_;
 };
 
 }  // namespace

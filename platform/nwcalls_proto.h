@@ -41,6 +41,7 @@ enum Operation : std::uint16_t {
     kGetConnection = 4,     // local path or drive               -> answer, remote
     kEnumResources = 5,     // u32 scope, type, usage, u32 has parent, parent entry
                             //                                   -> answer, u32 count, entries
+    kGetLastError = 6,      //                                   -> answer, u32 code, description, provider
     kNWCallsInit = 20,      //                                   -> answer
     kNWGetDefaultConnectionID = 21,  //                          -> answer, u32 handle
     kNWGetConnectionHandle = 22,     // server name              -> answer, u32 handle
@@ -50,6 +51,9 @@ enum Operation : std::uint16_t {
                          //      u8 object flags, u8 security
     kNWLogoutFromFileServer = 25,  // u32 handle                 -> answer
     kNWDetachFromFileServer = 26,  // u32 handle                 -> answer
+    // The workstation's connection number on a NetWare server, made by any
+    // live process of the caller's user (or the start-up login).
+    kNWWorkstationConnectionNumber = 27,  // server name        -> answer, u16 number
 };
 
 // Answers of the network-client operations (the Windows error codes).
@@ -68,6 +72,7 @@ enum NetworkAnswer : std::uint32_t {
     kDeviceInUse = 2404,
     kNotConnected = 2250,
     kBadRequest = 87,        // a packet this side cannot decode
+    kExtendedError = 1208,   // the description is behind kGetLastError
 };
 
 // Answers of the NetWare calls.
@@ -79,6 +84,11 @@ enum NetWareAnswer : std::uint32_t {
 };
 
 inline constexpr std::uint16_t kObjectTypeNimbrelServer = 0xBF05;
+
+// Provider names of the extended errors: the network the name reached, else the simulator itself.
+inline constexpr const char* kMicrosoftProviderName = "Microsoft Windows Network";
+inline constexpr const char* kNetWareProviderName = "NetWare Services";
+inline constexpr const char* kSimulatorProviderName = "Nimbrel simulated network";
 
 // Resource records of the enumeration (the standard network-resource fields).
 enum ResourceScope : std::uint32_t { kScopeConnected = 1, kScopeGlobalNet = 2, kScopeRemembered = 3, kScopeContext = 5 };

@@ -73,6 +73,26 @@ std::uint32_t NetworkProvider::NWGetConnectionNumber(const Peer& peer, std::uint
     return kNWSuccess;
 }
 
+std::uint32_t NetworkProvider::NWWorkstationConnectionNumber(const Peer& peer, const std::string& serverIn,
+                                                             std::uint16_t& number) {
+    std::lock_guard lock(mutex_);
+    ReapLocked();  // connections of ended processes are logged out here
+    const std::string server = BeforeZero(serverIn);
+    Connection* chosen = nullptr;
+    int chosenRank = 3;
+    for (auto& c : connections_) {
+        if (c->handle == 0 || c->loggedOut || !NamesEqual(NetWareNameOf(*c->engine), server)) continue;
+        if (c->owner.uid != peer.uid) continue;  // never another user's
+        int rank = c->OwnedBy(peer) ? 0 : c->Workstation() ? 2 : 1;
+        // Among other processes the newest wins: most likely the program asking through a helper.
+        if (rank < chosenRank || (rank == 1 && chosenRank == 1)) chosen = c.get(), chosenRank = rank;
+    }
+    if (!chosen) return kNWNoConnectionToServer;
+    EnsureSession(*chosen);
+    number = static_cast<std::uint16_t>(chosen->number);
+    return kNWSuccess;
+}
+
 ScanResult NetworkProvider::NWScanObject(const Peer& peer, std::uint32_t handle, const std::string& searchName,
                                          std::uint16_t type, std::uint32_t objectNumber) {
     std::lock_guard lock(mutex_);

@@ -1,6 +1,7 @@
 #include "server/provider/network_provider.h"
 
 #include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -63,6 +64,8 @@ std::string RemoteOfLocal(const ProviderOptions& options, const std::vector<Serv
     return "\\\\" + server + "\\" + it->string();
 }
 
+const char* NetworkName(int type) { return type == kSessionNetWare ? kNetWareProviderName : kMicrosoftProviderName; }
+
 }  // namespace
 
 Peer PeerOf(pid_t pid, uid_t uid) { return Peer{pid, uid, pid > 0 ? StartTimeOf(pid) : 0}; }
@@ -78,6 +81,7 @@ NetworkProvider::NetworkProvider(std::vector<ServerEngine*> servers, ProviderOpt
         c->engine = target->engine;
         c->type = kSessionNetWare;
         c->user = options_.netWareLogin->user;
+        c->owner.uid = ::getuid();  // the workstation's user; no process owns it
         c->handle = nextHandle_++;
         c->reboots = c->engine->RebootCount();
         c->number = c->engine->OpenSession(c->user, options_.workstationAddress, kSessionNetWare);
@@ -119,6 +123,20 @@ void NetworkProvider::ReapLocked() {
     std::erase_if(connections_, [](const auto& c) {
         return !c->Workstation() && c->loggedOut && PeerOf(c->owner.pid, c->owner.uid).startTime != c->owner.startTime;
     });
+    std::erase_if(lastErrors_, [](const auto& e) { return PeerOf(e.first, 0).startTime != e.second.startTime; });
+}
+
+std::uint32_t NetworkProvider::Fail(const Peer& peer, std::uint32_t answer, std::string description, std::string provider) {
+    lastErrors_[peer.pid] = LastError{peer.startTime, ExtendedError{answer, std::move(description), std::move(provider)}};
+    return answer;
+}
+
+ExtendedError NetworkProvider::GetLastError(const Peer& peer) {
+    std::lock_guard lock(mutex_);
+    auto it = lastErrors_.find(peer.pid);
+    // A reused pid does not inherit the ended process's error.
+    if (it == lastErrors_.end() || it->second.startTime != peer.startTime) return {};
+    return it->second.error;
 }
 
 void NetworkProvider::ReapEndedProcesses() {
@@ -131,14 +149,20 @@ std::uint32_t NetworkProvider::AddConnection(const Peer& peer, const std::string
     std::lock_guard lock(mutex_);
     ReapLocked();
     auto name = ParseRemoteName(remote);
-    if (!name || name->share.empty()) return kBadNetName;
+    if (!name || name->share.empty())
+        return Fail(peer, kBadNetName, "'" + remote + "' is not a share name of the form \\\\SERVER\\SHARE.",
+                    kSimulatorProviderName);
     auto target = FindTarget(servers_, name->server);
-    if (!target) return kBadNetPath;
+    if (!target) return Fail(peer, kBadNetPath, "No server '" + name->server + "' is on the network.", kSimulatorProviderName);
     ServerEngine& engine = *target->engine;
-    if (engine.GetFaults().vanished) return kNoNetwork;
-    if (engine.Rebooting()) return kBadNetPath;
+    const std::string network = NetworkName(target->type);
+    auto fail = [&](std::uint32_t answer, const std::string& why) {
+        return Fail(peer, answer, "Server '" + name->server + "': " + why, network);
+    };
+    if (engine.GetFaults().vanished) return fail(kNoNetwork, "it has left the network.");
+    if (engine.Rebooting()) return fail(kBadNetPath, "it is restarting; try again when it is up.");
     const std::string share = NameUpper(name->share);
-    if (share != "SYS" && share != "IPC$") return kBadNetName;
+    if (share != "SYS" && share != "IPC$") return fail(kBadNetName, "no share '" + name->share + "' (only SYS and IPC$).");
 
     // The client sends one zero character for an empty password.
     const std::string password = passwordIn == std::string(1, '\0') ? std::string() : passwordIn;
@@ -148,9 +172,9 @@ std::uint32_t NetworkProvider::AddConnection(const Peer& peer, const std::string
     // One set of credentials per server and network for the whole workstation.
     for (auto& c : connections_)
         if (c->engine == &engine && c->type == target->type && !c->loggedOut && !NamesEqual(c->user, user))
-            return kSessionCredentialConflict;
-    if (!engine.UserExists(user)) return kAccessDenied;
-    if (!engine.CheckPassword(user, password)) return kInvalidPassword;
+            return fail(kSessionCredentialConflict, "this workstation is already connected as " + c->user + ".");
+    if (!engine.UserExists(user)) return fail(kAccessDenied, "no user " + user + ".");
+    if (!engine.CheckPassword(user, password)) return fail(kInvalidPassword, "wrong password for " + user + ".");
 
     Connection* c = Own(peer, &engine, target->type);
     if (c && c->loggedOut) {
@@ -161,12 +185,12 @@ std::uint32_t NetworkProvider::AddConnection(const Peer& peer, const std::string
         c->number = engine.OpenSession(user, options_.workstationAddress, target->type);
         if (c->number == 0) {
             c->loggedOut = true;
-            return kTooManySessions;
+            return fail(kTooManySessions, "no free connection slot.");
         }
     }
     if (!c) {
         std::uint32_t number = engine.OpenSession(user, options_.workstationAddress, target->type);
-        if (number == 0) return kTooManySessions;
+        if (number == 0) return fail(kTooManySessions, "no free connection slot.");
         auto fresh = std::make_unique<Connection>();
         fresh->owner = peer;
         fresh->engine = &engine;
@@ -192,13 +216,18 @@ std::uint32_t NetworkProvider::CancelConnection(const Peer& peer, const std::str
     if (!target) return kNotConnected;
     Connection* c = Own(peer, target->engine, target->type);
     const std::string share = NameUpper(name->share);
-    if (!c || c->shares.empty() || (!share.empty() && !c->shares.count(share))) return kNotConnected;
+    if (!c || c->shares.empty() || (!share.empty() && !c->shares.count(share)))
+        return Fail(peer, kNotConnected, "This program has no connection to '" + remote + "'.",
+                    NetworkName(target->type));
 
     const std::vector<std::string> names = AllNamesOf(*c->engine);
     const bool dropsSys = share.empty() || share == "SYS";
     if (!force && dropsSys && usage_) {
-        if (usage_->HasOpenFiles(peer.pid, names, "SYS")) return kOpenFiles;
-        if (usage_->InUse(peer.pid, names, "SYS")) return kDeviceInUse;
+        if (usage_->HasOpenFiles(peer.pid, names, "SYS"))
+            return Fail(peer, kOpenFiles, "This program has files open on '" + remote + "'.", NetworkName(c->type));
+        if (usage_->InUse(peer.pid, names, "SYS"))
+            return Fail(peer, kDeviceInUse, "The working folder of this program is on '" + remote + "'.",
+                        NetworkName(c->type));
     }
     if (share.empty())
         c->shares.clear();

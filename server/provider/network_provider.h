@@ -77,6 +77,13 @@ struct ScanResult {
     std::uint16_t type = 0;
 };
 
+// What went wrong in a process's last failed network-client operation.
+struct ExtendedError {
+    std::uint32_t code = 0;  // 0: nothing failed yet
+    std::string description;
+    std::string provider;
+};
+
 class NetworkProvider {
 public:
     // servers: usually Simulator::Servers() (not owned; they must outlive the provider).
@@ -98,6 +105,8 @@ public:
     // nullopt for the top of the network.
     std::uint32_t Enumerate(std::uint32_t scope, std::uint32_t type, std::uint32_t usage,
                             const std::optional<nwproto::Resource>& parent, std::vector<nwproto::Resource>& entries);
+    // The extended error of the process's last failed operation (code 0 when none).
+    ExtendedError GetLastError(const Peer& peer);
 
     // ---- NetWare calls ----
     std::uint32_t NWCallsInit(const Peer& peer);
@@ -108,6 +117,11 @@ public:
                             std::uint16_t type, std::uint32_t objectNumber);
     std::uint32_t NWLogoutFromFileServer(const Peer& peer, std::uint32_t handle);
     std::uint32_t NWDetachFromFileServer(const Peer& peer, std::uint32_t handle);
+    // NetWare connections belong to the workstation, not to one program: the
+    // number of the caller's own connection to the server, else of the newest
+    // one of another live process of the same Unix user, else of the start-up
+    // login. Another user's connections are never seen.
+    std::uint32_t NWWorkstationConnectionNumber(const Peer& peer, const std::string& server, std::uint16_t& number);
 
     // ---- For the FUSE front ----
     // The engine connection of the calling thread's process to the server
@@ -130,12 +144,20 @@ private:
     void EnsureSession(Connection& c);
     void Close(Connection& c);
     void ReapLocked();
+    // Keeps the extended error of the peer's failed operation; returns answer.
+    std::uint32_t Fail(const Peer& peer, std::uint32_t answer, std::string description, std::string provider);
+
+    struct LastError {
+        std::uint64_t startTime = 0;
+        ExtendedError error;
+    };
 
     std::vector<ServerEngine*> servers_;
     ProviderOptions options_;
     ShareUsage* usage_ = nullptr;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> connections_;
+    std::map<pid_t, LastError> lastErrors_;
     std::uint32_t nextHandle_ = 1;
 };
 

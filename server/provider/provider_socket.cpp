@@ -100,6 +100,12 @@ Bytes HandleProviderRequest(NetworkProvider& provider, std::span<const std::uint
         for (const auto& e : entries) out.Entry(e);
         break;
     }
+    case kGetLastError: {
+        if (!in.AtEnd()) return Answer(kBadRequest);
+        ExtendedError e = provider.GetLastError(peer);
+        out.U32(kNoError).U32(e.code).Text(e.description).Text(e.provider);
+        break;
+    }
     case kNWCallsInit:
         if (!in.AtEnd()) return Answer(kBadRequest);
         out.U32(provider.NWCallsInit(peer));
@@ -141,6 +147,13 @@ Bytes HandleProviderRequest(NetworkProvider& provider, std::span<const std::uint
         if (!in.AtEnd()) return Answer(kBadRequest);
         out.U32(op == kNWLogoutFromFileServer ? provider.NWLogoutFromFileServer(peer, handle)
                                               : provider.NWDetachFromFileServer(peer, handle));
+        break;
+    }
+    case kNWWorkstationConnectionNumber: {
+        std::string server = in.Text();
+        if (!in.AtEnd()) return Answer(kBadRequest);
+        std::uint16_t number = 0;
+        out.U32(provider.NWWorkstationConnectionNumber(peer, server, number)).U16(number);
         break;
     }
     default:

@@ -35,9 +35,8 @@ std::optional<Bytes> Answer(const Bytes& request, bool loggedIn) {
         if (next >= servers.size()) return w.U32(kNWNoSuchObject).U32(last).Text("").U16(0).U8(0).U8(0).U8(0).Data();
         return w.U32(0).U32(next).Text(servers[next]).U16(0xBF05).U8(0).U8(0).U8(0).Data();
     }
-    case kNWGetConnectionHandle:
-        return w.U32(loggedIn ? 0u : std::uint32_t{kNWNoConnectionToServer}).U32(loggedIn ? 3 : 0).Data();
-    case kNWGetConnectionNumber:
+    case kNWWorkstationConnectionNumber:
+        if (!loggedIn || r.Text() != "ALPHA") return w.U32(kNWNoConnectionToServer).U16(0).Data();
         return w.U32(0).U16(12).Data();
     case kEnumResources: {
         r.U32();

@@ -123,8 +123,7 @@ TEST_F(DBusAutomationTest, BinderyServiceAnswersFromTheProvider) {
         Reader r(request);
         auto op = r.U16();
         Writer w;
-        if (op == kNWGetConnectionHandle) return w.U32(0).U32(4).Data();
-        if (op == kNWGetConnectionNumber) return w.U32(0).U16(27).Data();
+        if (op == kNWWorkstationConnectionNumber) return w.U32(0).U16(27).Data();
         if (op == kNWGetDefaultConnectionID) return w.U32(0).U32(4).Data();
         if (op == kNWScanObject) return w.U32(kNWNoSuchObject).U32(0).Text("").U16(0).U8(0).U8(0).U8(0).Data();
         return w.U32(kBadRequest).Data();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -148,6 +149,37 @@ TEST_F(NetworkClientTest, SimWithoutProviderAnswersNoNetwork) {
     std::string description, provider;
     ASSERT_EQ(net->GetLastError(code, description, provider), kNetOk);
     EXPECT_NE(description.find("provider.sock"), std::string::npos);
+}
+
+// 1208 sends the client back for the provider's description; a provider
+// that has none leaves no extended error (not an older one).
+TEST_F(NetworkClientTest, ExtendedErrorAnswerBringsTheProvidersDescription) {
+    std::atomic<bool> described = true;
+    FakeProvider provider(dir.File("provider.sock"), [&](const Bytes& request) -> std::optional<Bytes> {
+        Reader r(request);
+        if (r.U16() != kGetLastError) return Reply(kNetExtendedError);
+        Writer w;
+        if (described) return w.U32(0).U32(1220).Text("Server 'ALPHA': no free connection slot.").Text("NetWare Services").Data();
+        return w.U32(0).U32(0).Text("").Text("").Data();
+    });
+    auto net = MakeSimNetworkClient(SimConfiguration());
+    std::uint32_t code = 0;
+    std::string description, name, user;
+    EXPECT_EQ(net->AddConnection("\\\\ALPHA\\SYS", "U", "P"), kNetExtendedError);
+    ASSERT_EQ(net->GetLastError(code, description, name), kNetOk);
+    EXPECT_EQ(code, 1220u);
+    EXPECT_EQ(description, "Server 'ALPHA': no free connection slot.");
+    EXPECT_EQ(name, "NetWare Services");
+    ASSERT_EQ(provider.Requests().size(), 2u);
+    const Bytes second = provider.Requests()[1];
+    Reader asked(second);
+    EXPECT_EQ(asked.U16(), kGetLastError);
+    EXPECT_EQ(asked.U32(), static_cast<std::uint32_t>(::getpid()));
+    EXPECT_TRUE(asked.AtEnd());
+
+    described = false;
+    EXPECT_EQ(net->GetUser("ALPHA", 64, user), kNetExtendedError);
+    EXPECT_NE(net->GetLastError(code, description, name), kNetOk);
 }
 
 TEST_F(NetworkClientTest, SilentProviderIsGivenUpWithinTheTimeout) {

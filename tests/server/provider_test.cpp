@@ -2,6 +2,7 @@
 // libraries will use it: this test process is the calling workstation program.
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -424,4 +425,145 @@ TEST_F(ProviderTest, MalformedRequestsAreRefused) {
     truncated.U16(kGetUser);
     EXPECT_EQ(client_->Answer(truncated), nimbrel::nwproto::kBadRequest);
     EXPECT_TRUE(alpha_.Sessions().empty());
+}
+
+namespace {
+
+std::pair<std::uint32_t, std::uint16_t> WorkstationNumber(Client& c, const std::string& server) {
+    auto reply = c.Call(Request(kNWWorkstationConnectionNumber, ::getpid()).Text(server));
+    Reader r(reply);
+    std::uint32_t answer = r.U32();
+    std::uint16_t number = r.U16();
+    EXPECT_TRUE(r.AtEnd());
+    return {answer, number};
+}
+
+// A child process of the test that connects to `remote`, then waits until the
+// returned pipe end is closed; ends at once when the connect fails.
+pid_t ConnectedChild(const std::string& socketPath, const std::string& remote, int& hold) {
+    int ready[2], wait[2];
+    if (::pipe(ready) != 0 || ::pipe(wait) != 0) return -1;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(wait[1]);
+        Client c(socketPath);
+        char ok = c.Connect(remote, "SUPERVISOR", "secret") == kNoError ? 1 : 0;
+        [[maybe_unused]] auto w = ::write(ready[1], &ok, 1);
+        char byte;
+        [[maybe_unused]] auto r = ::read(wait[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(wait[0]);
+    char ok = 0;
+    bool connected = ::read(ready[0], &ok, 1) == 1 && ok == 1;
+    ::close(ready[0]);
+    hold = wait[1];
+    EXPECT_TRUE(connected) << remote;
+    return child;
+}
+
+void EndChild(pid_t child, int hold) {
+    ::close(hold);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+}  // namespace
+
+// The bindery service is a process of its own: it must see the connection
+// another program of the same user made, its caller's own first.
+TEST_F(ProviderTest, WorkstationConnectionNumberSeesEveryLiveProcessOfTheUser) {
+    Start();
+    EXPECT_EQ(WorkstationNumber(*client_, "ALPHA_NW").first, kNWNoConnectionToServer);
+    int hold = -1;
+    pid_t child = ConnectedChild(socket_->Path(), "\\\\ALPHA_NW\\SYS", hold);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(alpha_.Sessions().size(), 1u);
+    const std::uint32_t childs = alpha_.Sessions()[0].connectionNumber;
+
+    auto [answer, number] = WorkstationNumber(*client_, std::string("alpha_nw\0junk", 13));
+    EXPECT_EQ(answer, kNWSuccess);
+    EXPECT_EQ(number, childs);
+    EXPECT_EQ(WorkstationNumber(*client_, "ALPHA").first, kNWNoConnectionToServer) << "the Microsoft name is not NetWare";
+    std::string alphaNw = "ALPHA_NW";
+    EXPECT_EQ(client_->Handle(kNWGetConnectionHandle, &alphaNw).first, kNWNoConnectionToServer)
+        << "handles stay the process's own";
+
+    ASSERT_EQ(client_->Connect("\\\\ALPHA_NW\\SYS", "SUPERVISOR", "secret"), kNoError);
+    auto own = WorkstationNumber(*client_, "ALPHA_NW");
+    EXPECT_NE(own.second, childs) << "the caller's own connection first";
+    ASSERT_EQ(client_->Cancel("\\\\ALPHA_NW\\SYS", true), kNoError);
+
+    EndChild(child, hold);
+    EXPECT_EQ(WorkstationNumber(*client_, "ALPHA_NW").first, kNWNoConnectionToServer) << "an ended process holds nothing";
+}
+
+TEST_F(ProviderTest, WorkstationConnectionNumberNeverCrossesUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to ask as another user";
+    Start(ProviderOptions{.netWareLogin = NetWareLogin{"GAMMA", "GUEST"}});
+    ASSERT_EQ(client_->Connect("\\\\ALPHA_NW\\SYS", "SUPERVISOR", "secret"), kNoError);
+    // Let the other user reach the socket at all (the daemon makes it 0600).
+    ASSERT_EQ(::chmod(dir_.c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(socket_->Path().c_str(), 0666), 0);
+
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        Client c(socket_->Path());
+        bool blind = WorkstationNumber(c, "ALPHA_NW").first == kNWNoConnectionToServer &&
+                     WorkstationNumber(c, "GAMMA").first == kNWNoConnectionToServer;
+        ::_exit(blind ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "another user saw this user's connections";
+    EXPECT_EQ(WorkstationNumber(*client_, "GAMMA").first, kNWSuccess) << "the start-up login is this user's";
+}
+
+TEST_F(ProviderTest, ExtendedErrorOfTheProcesssLastFailure) {
+    Start();
+    auto lastError = [&](Client& c) {
+        auto reply = c.Call(Request(kGetLastError, ::getpid()));
+        Reader r(reply);
+        std::uint32_t answer = r.U32();
+        ExtendedError e{r.U32(), r.Text(), r.Text()};
+        EXPECT_EQ(answer, kNoError);
+        EXPECT_TRUE(r.AtEnd());
+        return e;
+    };
+    EXPECT_EQ(lastError(*client_).code, 0u) << "nothing failed yet";
+    ASSERT_EQ(client_->Connect("\\\\ALPHA\\IPC$", "SUPERVISOR", "secret"), kNoError);
+
+    struct Case {
+        std::string remote, user, password;
+        std::uint32_t answer;
+        std::string says, provider;
+    } cases[] = {
+        {"\\\\ALPHA\\SYS", "SUPERVISOR", "wrong", kInvalidPassword, "wrong password for SUPERVISOR", "Microsoft Windows Network"},
+        {"\\\\ALPHA_NW\\SYS", "NOBODY", "x", kAccessDenied, "no user NOBODY", "NetWare Services"},
+        {"\\\\ALPHA\\SYS", "GUEST", "", kSessionCredentialConflict, "already connected as SUPERVISOR", "Microsoft Windows Network"},
+        {"\\\\NOSUCH\\SYS", "SUPERVISOR", "secret", kBadNetPath, "NOSUCH", "Nimbrel simulated network"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(client_->Connect(c.remote, c.user, c.password), c.answer) << c.remote;
+        ExtendedError e = lastError(*client_);
+        EXPECT_EQ(e.code, c.answer);
+        EXPECT_NE(e.description.find(c.says), std::string::npos) << e.description;
+        EXPECT_EQ(e.provider, c.provider);
+    }
+    // A success leaves the last failure; another process has its own.
+    ASSERT_EQ(client_->Connect("\\\\ALPHA\\SYS", "SUPERVISOR", "secret"), kNoError);
+    EXPECT_EQ(lastError(*client_).code, kBadNetPath);
+    pid_t child = ::fork();
+    if (child == 0) {
+        Client c(socket_->Path());
+        ::_exit(lastError(c).code == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(client_->Answer(Request(kGetLastError, ::getpid()).U32(1)), nimbrel::nwproto::kBadRequest);
 }
