@@ -103,12 +103,25 @@ protected:
             out.push_back(v);
         }
     }
+    // nimbrel-bindery on the session bus, used for the automation objects.
+    void StartBinderyService(QProcess& service) {
+        service.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        service.start(NIMBREL_TEST_BINDERY, {"--stay"});
+        ASSERT_TRUE(service.waitForStarted(10000));
+        QDeadlineTimer deadline(10000);
+        auto* bus = QDBusConnection::sessionBus().interface();
+        while (!bus->isServiceRegistered(kBinderyProgId).value() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        factory = std::make_unique<platform::DBusAutomationFactory>(QDBusConnection::sessionBus(), 20000);
+        platform::SetAutomationFactory(factory.get());
+    }
     static bool Has(const std::vector<std::string>& list, const std::string& name) {
         return std::find(list.begin(), list.end(), name) != list.end();
     }
 
     TempDir dir;
     std::unique_ptr<Daemon> daemon;
+    std::unique_ptr<platform::DBusAutomationFactory> factory;
     ScriptedUi ui;
 };
 
@@ -148,17 +161,7 @@ TEST_F(SystemTest, SearchWithoutTheLibraryUsesTheBinderyService) {
     Start();
     ASSERT_EQ(NetWareClientPresent, 0);
     QProcess service;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    service.setProcessEnvironment(env);
-    service.start(NIMBREL_TEST_BINDERY, {"--stay"});
-    ASSERT_TRUE(service.waitForStarted(10000));
-    QDeadlineTimer deadline(10000);
-    auto* bus = QDBusConnection::sessionBus().interface();
-    while (!bus->isServiceRegistered(kBinderyProgId).value() &&
-           !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    platform::DBusAutomationFactory factory(QDBusConnection::sessionBus(), 20000);
-    platform::SetAutomationFactory(&factory);
+    StartBinderyService(service);
 
     std::vector<std::string> names;
     std::vector<std::int16_t> protocols;
@@ -304,6 +307,28 @@ TEST_F(SystemTest, WorkstationLookupOverBothNetworks) {
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
+// Without the library the lookup goes through the bindery service, another
+// process: it must still find the connection this program made.
+TEST_F(SystemTest, BinderyServiceFindsTheConnectionOfTheCallingProgram) {
+    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+    UseNetWareLibrary(false);
+    Start();
+    ASSERT_EQ(Connect(1, "AURORA_NW", kProtocolNcp, "MARY", "MARY"), 0);
+    QProcess service;
+    StartBinderyService(service);
+
+    std::int32_t number = FindWorkstationConnection(1);
+    ASSERT_GT(number, 0);
+    ConnectionRecord record;
+    ASSERT_EQ(NetMgtGetConnectionInfo(1, static_cast<std::int16_t>(number), record), 0);
+    EXPECT_EQ(record.UserName.substr(0, record.UserName.find('\0')), "MARY");
+    EXPECT_TRUE(ui.Boxes().empty());
+
+    platform::SetAutomationFactory(nullptr);
+    service.kill();
+    service.waitForFinished(5000);
+}
+
 TEST_F(SystemTest, NetworkThatDisappearsGivesItsMessageQuickly) {
     Start();
     daemon->Stop();
@@ -339,15 +364,7 @@ TEST_F(StartupLoginTest, BinderyServiceTellsTheConnectionNumber) {
     UseNetWareLibrary(false);
     Start();
     QProcess service;
-    service.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    service.start(NIMBREL_TEST_BINDERY, {"--stay"});
-    ASSERT_TRUE(service.waitForStarted(10000));
-    QDeadlineTimer deadline(10000);
-    auto* bus = QDBusConnection::sessionBus().interface();
-    while (!bus->isServiceRegistered(kBinderyProgId).value() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    platform::DBusAutomationFactory factory(QDBusConnection::sessionBus(), 20000);
-    platform::SetAutomationFactory(&factory);
+    StartBinderyService(service);
 
     NetMgt_Init_ServerStructureElement(1, "AURORA_NW", kProtocolNcp, true);
     std::int32_t number = FindWorkstationConnection(1);
