@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <algorithm>
 #include <vector>
 
@@ -29,7 +31,23 @@ struct OpenFile {
     std::string server;
     int fd = -1;             // real files
     std::string serverFile;  // a file the server produces, read afresh each time
+    const void* front = nullptr;
 };
+
+// Handles still open at an unmount get no release from the kernel: they are
+// freed with their front. Guarded by openFilesMutex.
+std::mutex openFilesMutex;
+std::set<OpenFile*> openFiles;
+
+void Forget(OpenFile* h) {
+    if (!h) return;
+    {
+        std::lock_guard lock(openFilesMutex);
+        openFiles.erase(h);
+    }
+    if (h->fd >= 0) ::close(h->fd);
+    delete h;
+}
 
 FuseFront& Front() { return *static_cast<FuseFront*>(fuse_get_context()->private_data); }
 ShareBackend& Backend() { return Front().Backend(); }
@@ -303,6 +321,11 @@ int OpenNode(const char* path, fuse_file_info* fi, const mode_t* create) {
     default:
         return -EISDIR;
     }
+    handle->front = &Front();
+    {
+        std::lock_guard lock(openFilesMutex);
+        openFiles.insert(handle.get());
+    }
     fi->fh = reinterpret_cast<std::uint64_t>(handle.release());
     return 0;
 }
@@ -354,9 +377,7 @@ int OpFsync(const char*, int dataOnly, fuse_file_info* fi) {
 }
 
 int OpRelease(const char*, fuse_file_info* fi) {
-    OpenFile* h = Handle(fi);
-    if (h && h->fd >= 0) ::close(h->fd);
-    delete h;
+    Forget(Handle(fi));
     return 0;
 }
 
@@ -421,6 +442,8 @@ void FuseFront::Mount(const std::filesystem::path& mountPoint) {
     const char* argv[] = {"nimbrel-server", "-o", options.c_str()};
     fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));
     struct fuse* f = fuse_new(&args, &kOperations, sizeof kOperations, this);
+    // fuse_new may have copied the arguments into storage of its own.
+    fuse_opt_free_args(&args);
     if (!f) throw RaisedError(EINVAL, "FUSE front", "cannot create the FUSE session");
     if (fuse_mount(f, mountPoint.c_str()) != 0) {
         fuse_destroy(f);
@@ -453,6 +476,13 @@ void FuseFront::Unmount() {
     fuse_destroy(fuse_);
     fuse_ = nullptr;
     waker.join();
+    std::vector<OpenFile*> left;
+    {
+        std::lock_guard lock(openFilesMutex);
+        for (OpenFile* h : openFiles)
+            if (h->front == this) left.push_back(h);
+    }
+    for (OpenFile* h : left) Forget(h);
 }
 
 }  // namespace nimbrel::sim
