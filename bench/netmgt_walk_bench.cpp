@@ -131,6 +131,21 @@ bool Walk(std::int16_t index) {
 }
 
 // Runs walk and replay alternately; the walk's time is the benchmark's time.
+// The bare side on a mount: the recorded transfers as plain pwrite (with the
+// same flush) and pread pairs on the caller's own descriptor.
+auto BareFileReplay(int fd) {
+    return [fd, reply = Bytes(512, 0)](const std::vector<RecordingDecorator::Step>& steps) mutable {
+        for (const auto& s : steps) {
+            if (s.write) {
+                (void)::pwrite(fd, s.bytes.data(), s.bytes.size(), s.code);
+                (void)::fsync(fd);
+            } else {
+                (void)::pread(fd, reply.data(), s.bytes.size(), s.code);
+            }
+        }
+    };
+}
+
 template <typename Replay>
 void Measure(benchmark::State& state, RecordingDecorator& recorder, std::int16_t index, Replay replay) {
     using Clock = std::chrono::steady_clock;
@@ -225,17 +240,7 @@ void BM_WalkFuse(benchmark::State& state) {
         if (NetMgt_ServerProtocolEnable(index) == 0) {
             // The bare side: its own descriptor on the same file of the same mount.
             int fd = ::open((root + "/shares/WALK/SYS/$NETMGT$.QDX").c_str(), O_RDWR | O_DSYNC | O_CLOEXEC);
-            Bytes reply(512, 0);
-            Measure(state, recorder, index, [&](const std::vector<RecordingDecorator::Step>& steps) {
-                for (const auto& s : steps) {
-                    if (s.write) {
-                        (void)::pwrite(fd, s.bytes.data(), s.bytes.size(), s.code);
-                        (void)::fsync(fd);
-                    } else {
-                        (void)::pread(fd, reply.data(), s.bytes.size(), s.code);
-                    }
-                }
-            });
+            Measure(state, recorder, index, BareFileReplay(fd));
             if (fd >= 0) ::close(fd);
             NetMgt_ServerProtocolDisable(index);
         } else {
@@ -305,17 +310,7 @@ void BM_WalkDaemon(benchmark::State& state) {
         std::int16_t index = 1;
         if (::stat(file.c_str(), &st) == 0 && NetMgt_ServerProtocolEnable(index) == 0) {
             int fd = ::open(file.c_str(), O_RDWR | O_DSYNC | O_CLOEXEC);
-            Bytes reply(512, 0);
-            Measure(state, recorder, index, [&](const std::vector<RecordingDecorator::Step>& steps) {
-                for (const auto& s : steps) {
-                    if (s.write) {
-                        (void)::pwrite(fd, s.bytes.data(), s.bytes.size(), s.code);
-                        (void)::fsync(fd);
-                    } else {
-                        (void)::pread(fd, reply.data(), s.bytes.size(), s.code);
-                    }
-                }
-            });
+            Measure(state, recorder, index, BareFileReplay(fd));
             if (fd >= 0) ::close(fd);
             NetMgt_ServerProtocolDisable(index);
         } else {
