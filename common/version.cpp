@@ -1,0 +1,7 @@
+#include "common/version.h"
+
+namespace nimbrel {
+
+const char* SuiteVersion() { return NIMBREL_SUITE_VERSION; }
+
+}  // namespace nimbrel
