@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -25,6 +26,27 @@ bool AllHexDigits(const std::string& text) {
 }
 
 const char* const kSource = "nimbrel-server scenario";
+
+// Server names become folders of the shares root: nothing that walks out of
+// it, splits it or cannot be a file name.
+bool GoodServerName(const std::string& name) {
+    static const std::string kOthers = "_-!#$%&'()@^{}~";
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char ch) {
+        return std::isalnum(static_cast<unsigned char>(ch)) || kOthers.find(ch) != std::string::npos;
+    });
+}
+
+// Whether a path of the scenario ("SYS:HOME\\X", "A/B") has a ".." part.
+bool ClimbsUp(const std::string& path) {
+    std::size_t start = path.find(':') == std::string::npos ? 0 : path.find(':') + 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of("\\/", start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 [[noreturn]] void Fail(const std::string& file, const std::string& place, const std::string& problem) {
     throw RaisedError(EINVAL, kSource, file + ": " + (place.empty() ? "" : place + ": ") + problem);
@@ -67,6 +89,9 @@ public:
         if (!Has(key)) return fallback;
         const json& v = j_[key];
         if (!v.is_number_integer()) Fail(file_, At(key), "expected a whole number");
+        // Above the signed range the value would come back negative.
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+            Fail(file_, At(key), "must be between " + std::to_string(low) + " and " + std::to_string(high));
         const std::int64_t n = v.get<std::int64_t>();
         if (n < low || n > high)
             Fail(file_, At(key), "must be between " + std::to_string(low) + " and " + std::to_string(high));
@@ -282,10 +307,13 @@ void ParseJukeboxes(const Node& server, ServerSpec& spec) {
                 const long shelf = std::strtol(it.key().c_str(), &end, 10);
                 if (*end != 0 || shelf < 1 || shelf > shelves) Fail(n.File(), place, "no such shelf");
                 const json& code = it.value();
-                if (!code.is_number_integer() || code.get<int>() < 1 || code.get<int>() > 254 || code.get<int>() == 4 ||
-                    code.get<int>() == 10)
+                // Read whole before any check: a 64-bit value must not be narrowed into range.
+                const bool whole = code.is_number_integer() &&
+                                   !(code.is_number_unsigned() && code.get<std::uint64_t>() > 254);
+                const std::int64_t value = whole ? code.get<std::int64_t>() : 0;
+                if (value < 1 || value > 254 || value == 4 || value == 10)
                     Fail(n.File(), place, "an error code is 1 to 254, not 4 or 10");
-                jb.shelves[shelf - 1].scanError = static_cast<std::uint8_t>(code.get<int>());
+                jb.shelves[shelf - 1].scanError = static_cast<std::uint8_t>(value);
             }
         }
         for (auto& name : n.Texts("mailSlot")) jb.mailSlot.push_back(Upper(name));
@@ -376,6 +404,7 @@ void ParseObjects(const Node& server, ServerSpec& spec) {
         u.id = nextId++;
         if (n.Has("fullName")) SetItem(u, "IDENTIFICATION", n.Text("fullName", "", 127));
         const std::string home = n.Text("homeDirectory", "", 127);
+        if (ClimbsUp(home)) Fail(n.File(), n.At("homeDirectory"), "a home directory has no \"..\" parts");
         if (!home.empty()) {
             SetItem(u, "HOMEDIRPATH", home);
             // Home folders on SYS exist as real folders of the share.
@@ -489,6 +518,12 @@ ServerSpec ParseServer(const Node& n) {
     const bool microsoft = spec.protocols & kProtocolBitMicrosoft;
     spec.netWareName = Upper(n.Text("netWareName", netWare ? spec.name : "", 47));
     spec.microsoftName = Upper(n.Text("microsoftName", microsoft ? spec.name : "", 47));
+    const std::pair<const char*, const std::string*> names[] = {
+        {"name", &spec.name}, {"netWareName", &spec.netWareName}, {"microsoftName", &spec.microsoftName}};
+    for (const auto& [key, value] : names) {
+        if (!value->empty() && !GoodServerName(*value))
+            Fail(n.File(), n.At(key), "a server name is letters, digits and _-!#$%&'()@^{}~ only (no '/', '\\', '.', blank or control character)");
+    }
     spec.domain = n.Text("domain", microsoft ? "WORKGROUP" : "", 47);
     spec.netWareSecurityServer = n.Text("netWareSecurityServer", "", 47);
     spec.microsoftSecurityServer = n.Text("microsoftSecurityServer", "", 47);
@@ -564,6 +599,15 @@ std::vector<ServerSpec> ParseScenario(const std::string& text, const std::string
         auto colon = what.rfind(": ");
         Fail(sourceName, LineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1),
              "not valid JSON (" + (colon == std::string::npos ? what : what.substr(colon + 2)) + ")");
+    } catch (const json::out_of_range& e) {
+        // A number too large for any type ("1e400"): the library names the
+        // token but not its place; the place is the token's first occurrence.
+        const std::string what = e.what();
+        const auto open = what.find('\''), close = what.rfind('\'');
+        const std::string token = open != std::string::npos && close > open ? what.substr(open + 1, close - open - 1) : "";
+        const auto at = token.empty() ? std::string::npos : text.find(token);
+        Fail(sourceName, at == std::string::npos ? "" : LineAndColumn(text, at),
+             "number out of range" + (token.empty() ? std::string() : " '" + token + "'"));
     }
     Node top(root, "", sourceName);
     top.Allow({"servers"});
