@@ -1,6 +1,7 @@
 #include "server/daemon/control_commands.h"
 
 #include <charconv>
+#include <limits>
 #include <sstream>
 
 #include "server/provider/names.h"
@@ -31,6 +32,17 @@ std::optional<std::int64_t> Number(const std::string& text) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
     return value;
+}
+
+// Connection numbers are 16-bit on the wire; a larger one must not wrap onto a real one.
+constexpr std::int64_t kMaxConnectionNumber = 65535;
+// One step of the servers' clock: ten years, far from the 64-bit end of NowMs().
+constexpr std::int64_t kMaxClockStepMs = 10LL * 365 * 24 * 3600 * 1000;
+
+std::optional<std::int64_t> NumberUpTo(const std::string& text, std::int64_t most) {
+    auto n = Number(text);
+    if (!n || *n > most) return std::nullopt;
+    return n;
 }
 
 const char* TypeName(int type) { return type == kSessionMicrosoft ? "microsoft" : "netware"; }
@@ -133,8 +145,9 @@ std::string ControlCommands::Disconnect(const std::vector<std::string>& w) const
     std::string error;
     ServerEngine* e = Server(w[1], error);
     if (!e) return error;
-    auto number = Number(w[2]);
-    if (!number || !e->FindSession(static_cast<std::uint32_t>(*number)))
+    auto number = NumberUpTo(w[2], kMaxConnectionNumber);
+    if (!number) return "ERROR bad connection number '" + w[2] + "': 0 to " + std::to_string(kMaxConnectionNumber);
+    if (!e->FindSession(static_cast<std::uint32_t>(*number)))
         return "ERROR no connection '" + w[2] + "' on " + e->Name();
     e->CloseSession(static_cast<std::uint32_t>(*number));
     return "OK";
@@ -145,8 +158,8 @@ std::string ControlCommands::Messages(const std::vector<std::string>& w) const {
     std::string error;
     ServerEngine* e = Server(w[1], error);
     if (!e) return error;
-    auto number = Number(w[2]);
-    if (!number) return "ERROR bad connection number '" + w[2] + "'";
+    auto number = NumberUpTo(w[2], kMaxConnectionNumber);
+    if (!number) return "ERROR bad connection number '" + w[2] + "': 0 to " + std::to_string(kMaxConnectionNumber);
     auto messages = e->Messages(static_cast<std::uint32_t>(*number));
     std::string out = "OK " + std::to_string(messages.size()) + " messages";
     for (const auto& m : messages) out += "\n" + m;
@@ -160,8 +173,10 @@ std::string ControlCommands::ClockCommand(const std::vector<std::string>& w) {
     } else if (sub == "free" && w.size() == 2) {
         clock_.Free();
     } else if (sub == "step" && w.size() == 3) {
-        auto ms = Number(w[2]);
-        if (!ms) return "ERROR bad number of milliseconds '" + w[2] + "'";
+        auto ms = NumberUpTo(w[2], kMaxClockStepMs);
+        if (!ms) return "ERROR bad step '" + w[2] + "': milliseconds from 0 to " + std::to_string(kMaxClockStepMs);
+        if (clock_.NowMs() > std::numeric_limits<std::int64_t>::max() - *ms)
+            return "ERROR the clock cannot go " + w[2] + " ms further";
         clock_.Advance(*ms);
     } else if (w.size() != 1) {
         return Usage("clock | clock freeze | clock free | clock step MS");
@@ -190,7 +205,8 @@ std::string ControlCommands::Fault(const std::vector<std::string>& w) const {
         ok = onOff(f.failWrites);
     } else if (what == "delay" && w.size() == 4) {
         auto ms = Number(w[3]);
-        if (!ms) return "ERROR bad number of milliseconds '" + w[3] + "'";
+        if (!ms || *ms > kMaxFaultDelayMs)
+            return "ERROR bad delay '" + w[3] + "': milliseconds from 0 to " + std::to_string(kMaxFaultDelayMs);
         f.delayMs = *ms;
     } else if (what == "vanish" && w.size() == 3) {
         f.vanished = true;

@@ -1,7 +1,15 @@
 // The control commands against the embedded scenario, without sockets.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "common/error.h"
 #include "server/daemon/control_commands.h"
+#include "server/daemon/daemon_options.h"
 
 namespace nimbrel::sim {
 namespace {
@@ -55,6 +63,41 @@ TEST_F(ControlCommandsTest, BadCommandsAnswerErrorAndChangeNothing) {
     EXPECT_EQ(commands_.Execute("fault " + server_), "OK read=off write=off delay=0 vanished=no");
 }
 
+// Numbers beyond what a command can use are refused, never wrapped onto a
+// smaller one or run into an overflow.
+TEST_F(ControlCommandsTest, NumbersOutOfRangeAreRefused) {
+    std::string opened = commands_.Execute("connect " + server_ + " VISITOR 127.0.0.9 netware");
+    ASSERT_EQ(opened.rfind("OK ", 0), 0u) << opened;
+    const std::string number = opened.substr(3);
+    const std::uint64_t wrapped = (std::uint64_t{1} << 32) + std::stoull(number);
+    commands_.Execute("clock freeze");
+    const std::int64_t before = clock_.NowMs();
+    const std::vector<std::string> bad = {
+        "disconnect " + server_ + " " + std::to_string(wrapped),
+        "messages " + server_ + " " + std::to_string(wrapped),
+        "disconnect " + server_ + " 18446744073709551617",
+        "clock step 9223372036854775807",
+        "clock step 315360000001",
+        "fault " + server_ + " delay 2147483648",
+        "fault " + server_ + " delay 60001",
+    };
+    for (const auto& line : bad) {
+        std::string answer = commands_.Execute(line);
+        EXPECT_EQ(answer.rfind("ERROR", 0), 0u) << "'" << line << "' -> " << answer;
+    }
+    EXPECT_TRUE(simulator_.Find(server_)->FindSession(static_cast<std::uint32_t>(std::stoul(number))))
+        << "a 64-bit number reached the connection it wraps onto";
+    EXPECT_EQ(clock_.NowMs(), before);
+    EXPECT_EQ(simulator_.Find(server_)->GetFaults().delayMs, 0);
+    // The largest accepted values still work, and steps that would overflow together stop in time.
+    EXPECT_EQ(commands_.Execute("fault " + server_ + " delay 60000").rfind("OK", 0), 0u);
+    EXPECT_EQ(commands_.Execute("clock step 315360000000").rfind("OK", 0), 0u);
+    clock_.Advance(std::numeric_limits<std::int64_t>::max() - clock_.NowMs() - 1000);
+    const std::int64_t nearEnd = clock_.NowMs();
+    EXPECT_EQ(commands_.Execute("clock step 315360000000").rfind("ERROR", 0), 0u);
+    EXPECT_EQ(clock_.NowMs(), nearEnd);
+}
+
 TEST_F(ControlCommandsTest, OtherPartsAnswerTheWordsTheyKnow) {
     commands_.AddExtension([](const std::vector<std::string>& w) -> std::optional<std::string> {
         if (w[0] == "connections") return std::string("pid=1 server=X\npid=2 server=Y\n");
@@ -64,6 +107,26 @@ TEST_F(ControlCommandsTest, OtherPartsAnswerTheWordsTheyKnow) {
     EXPECT_EQ(commands_.Execute("connections"), "OK\npid=1 server=X\npid=2 server=Y");
     EXPECT_EQ(commands_.Execute("datagram-faults A"), "OK drop=0");
     EXPECT_EQ(commands_.Execute("nothing").rfind("ERROR unknown command", 0), 0u);
+}
+
+// The start-up login's password never comes from the command line, and the
+// users allowed besides the daemon's own are plain uids.
+TEST(DaemonOptions, LoginPasswordsAndAllowedUsers) {
+    char pattern[] = "/tmp/nimbrel-options-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string file = std::string(pattern) + "/password";
+    std::ofstream(file) << "from-file\r\nsecond line\n";
+    ::setenv("NIMBREL_NETWARE_PASSWORD", "from-environment", 1);
+    auto o = ParseDaemonOptions({"--shares", "/x", "--netware-login", "S:U", "--netware-password-file", file,
+                                 "--allow-uid", "1000", "--allow-uid", "0"});
+    EXPECT_EQ(o.netWarePassword, "from-file");
+    EXPECT_EQ(o.allowedUids, (std::vector<unsigned>{1000, 0}));
+    EXPECT_EQ(ParseDaemonOptions({"--shares", "/x", "--netware-login", "S:U"}).netWarePassword, "from-environment");
+    ::unsetenv("NIMBREL_NETWARE_PASSWORD");
+    for (const char* bad : {"-1", "x", "4294967295", "99999999999", ""})
+        EXPECT_THROW(ParseDaemonOptions({"--shares", "/x", "--allow-uid", bad}), RaisedError) << bad;
+    EXPECT_THROW(ParseDaemonOptions({"--shares", "/x", "--netware-password-file", file + ".missing"}), RaisedError);
+    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace
