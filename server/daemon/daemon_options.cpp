@@ -43,6 +43,11 @@ std::string DaemonUsage() {
            "                        the Unix account of the asking program)\n"
            "  --netware-login SERVER:USER  the workstation starts logged in to this\n"
            "                        NetWare server (its default NetWare connection)\n"
+           "  --netware-password-file FILE  first line: the password of that login\n"
+           "                        (else $NIMBREL_NETWARE_PASSWORD); it is checked\n"
+           "  --allow-uid UID       a Unix user besides the daemon's own whose programs\n"
+           "                        may use the default user and the start-up login\n"
+           "                        (repeatable); other users get neither\n"
            "  --workstation-domain NAME  the workstation's domain (default WORKGROUP)\n"
            "  --control SOCKET CMD  send one control command (e.g. 'help') to a running\n"
            "                        daemon, print the answer; exit status 1 on ERROR\n"
@@ -57,9 +62,24 @@ std::string DefaultControlSocket(const std::string& sharesRoot) {
     return RuntimeFolder() + "/" + name;
 }
 
+namespace {
+
+// First line of a password file, without its line end.
+std::string ReadPasswordFile(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) throw RaisedError(EINVAL, "nimbrel-server", "cannot read password file '" + file + "'");
+    std::string password;
+    std::getline(in, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return password;
+}
+
+}  // namespace
+
 DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
     DaemonOptions o;
     bool passwordFromFile = false;
+    bool netWarePasswordFromFile = false;
     auto bad = [](const std::string& text) { return RaisedError(EINVAL, "nimbrel-server", text); };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -77,12 +97,20 @@ DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
             o.defaultSession = true;
         }
         else if (a == "--default-password-file") {
-            const std::string& file = value();
-            std::ifstream in(file);
-            if (!in) throw bad("cannot read password file '" + file + "'");
-            std::getline(in, o.defaultPassword);
-            if (!o.defaultPassword.empty() && o.defaultPassword.back() == '\r') o.defaultPassword.pop_back();
+            o.defaultPassword = ReadPasswordFile(value());
             passwordFromFile = true;
+        }
+        else if (a == "--netware-password-file") {
+            o.netWarePassword = ReadPasswordFile(value());
+            netWarePasswordFromFile = true;
+        }
+        else if (a == "--allow-uid") {
+            const std::string& v = value();
+            unsigned uid = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), uid);
+            if (ec != std::errc() || end != v.data() + v.size() || uid == static_cast<unsigned>(-1))
+                throw bad("bad uid '" + v + "' for --allow-uid");
+            o.allowedUids.push_back(uid);
         }
         else if (a == "--no-default-session") o.defaultSession = false;
         else if (a == "--freeze-clock") o.freezeClock = true;
@@ -117,6 +145,8 @@ DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
     }
     if (!passwordFromFile)
         if (const char* p = std::getenv("NIMBREL_DEFAULT_PASSWORD")) o.defaultPassword = p;
+    if (!netWarePasswordFromFile)
+        if (const char* p = std::getenv("NIMBREL_NETWARE_PASSWORD")) o.netWarePassword = p;
     if (!o.help && !o.controlClient && o.sharesRoot.empty()) throw bad("--shares DIR is required (see --help)");
     return o;
 }

@@ -25,6 +25,10 @@ struct DaemonOptions {
     std::string broadcastAddress = "127.255.255.255";
     std::string networkUser;        // empty: the Unix account of the asking program
     std::string netWareLogin;       // "SERVER:USER": the workstation starts logged in there
+    std::string netWarePassword;    // from --netware-password-file or $NIMBREL_NETWARE_PASSWORD
+    // Unix users besides the daemon's own whose processes may use the default
+    // session and the start-up login (--allow-uid).
+    std::vector<unsigned> allowedUids;
     std::string workstationDomain = "WORKGROUP";
     bool provider = true;
     std::string providerSocket;  // empty: the provider's default

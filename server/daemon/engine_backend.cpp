@@ -4,12 +4,17 @@
 #include <chrono>
 #include <thread>
 
+#include <unistd.h>
+
 #include "server/provider/names.h"
+#include "server/provider/network_provider.h"
 
 namespace nimbrel::sim {
 
 EngineShareBackend::EngineShareBackend(const Simulator& simulator, int stateDirectory, DefaultSession fallback)
-    : simulator_(simulator), store_(stateDirectory), fallback_(std::move(fallback)) {}
+    : simulator_(simulator), store_(stateDirectory), fallback_(std::move(fallback)) {
+    if (fallback_.uids.empty()) fallback_.uids.insert(::getuid());
+}
 
 void EngineShareBackend::SetResolver(SessionResolver resolver) {
     std::lock_guard lock(mutex_);
@@ -41,7 +46,11 @@ std::uint32_t EngineShareBackend::FallbackConnection(const std::string& server) 
 
 std::int64_t EngineShareBackend::Connection(ServerEngine& engine, const std::string& server, pid_t caller) {
     Faults faults = engine.GetFaults();
-    if (faults.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs));
+    if (faults.delayMs > 0) {
+        // Asked again while waiting, so that a 'fault clear' ends the wait.
+        if (int e = delays_.Wait(server, [&engine] { return engine.GetFaults().delayMs; }); e < 0) return e;
+        faults = engine.GetFaults();
+    }
     // A server that is gone or restarting answers nobody, whatever connection they hold.
     if (faults.vanished || engine.Rebooting()) return -EIO;
 
@@ -53,7 +62,9 @@ std::int64_t EngineShareBackend::Connection(ServerEngine& engine, const std::str
     if (resolver) {
         if (auto number = resolver(caller, server)) return *number;
     }
-    if (!fallback_.enabled) return -EACCES;
+    // Another local user's process is no more entitled to the default user
+    // than to any other account.
+    if (!fallback_.enabled || !fallback_.uids.count(FileSystemUidOf(caller))) return -EACCES;
 
     // One connection per server for every process without its own; opened
     // again when the server has dropped it (a disconnect, a reboot).

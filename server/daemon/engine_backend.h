@@ -6,8 +6,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "server/daemon/delay_gate.h"
 #include "server/engine/engine.h"
 #include "server/fuse/share_backend.h"
 #include "server/fuse/volume_store.h"
@@ -23,6 +25,8 @@ struct DefaultSession {
     std::string user;
     std::string password;  // checked against each server before its connection opens
     std::string address = "127.0.0.1";
+    // Unix users whose processes it serves; empty: the daemon's own only.
+    std::set<uid_t> uids;
 };
 
 class EngineShareBackend : public ShareBackend {
@@ -43,6 +47,9 @@ public:
     std::optional<std::string> ServerFileContent(const std::string& server, const std::string& path) override;
     int VolumeDirectory(const std::string& server) override;
 
+    // Ends every reply-delay wait, now and later (the daemon is stopping).
+    void CancelDelays() { delays_.Cancel(); }
+
     // The connection a process without one of its own uses on the server (0: none yet).
     std::uint32_t FallbackConnection(const std::string& server);
 
@@ -53,6 +60,7 @@ private:
 
     const Simulator& simulator_;
     VolumeStore store_;
+    DelayGate delays_;
     DefaultSession fallback_;
     std::mutex mutex_;  // guards resolver_ and fallbacks_
     SessionResolver resolver_;

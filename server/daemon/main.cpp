@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 
 #include "common/error.h"
 #include "server/daemon/control_commands.h"
@@ -51,8 +52,10 @@ int RunDaemon(const DaemonOptions& o) {
     CleanStaleMount(root);
     std::filesystem::create_directories(root);
 
+    std::set<uid_t> trusted = {::getuid()};
+    trusted.insert(o.allowedUids.begin(), o.allowedUids.end());
     EngineShareBackend backend(simulator, OpenStateDirectory(o.stateFolder.empty() ? root + "/.state" : o.stateFolder),
-                               DefaultSession{o.defaultSession, o.defaultUser, o.defaultPassword, "127.0.0.1"});
+                               DefaultSession{o.defaultSession, o.defaultUser, o.defaultPassword, "127.0.0.1", trusted});
     FuseFront fuse(backend);
     ControlCommands commands(simulator, clock);
 
@@ -69,7 +72,9 @@ int RunDaemon(const DaemonOptions& o) {
         n.network.defaultUser = o.networkUser;
         n.network.workstationDomain = o.workstationDomain;
         if (auto colon = o.netWareLogin.find(':'); colon != std::string::npos)
-            n.network.netWareLogin = NetWareLogin{o.netWareLogin.substr(0, colon), o.netWareLogin.substr(colon + 1)};
+            n.network.netWareLogin =
+                NetWareLogin{o.netWareLogin.substr(0, colon), o.netWareLogin.substr(colon + 1), o.netWarePassword};
+        n.network.workstationUids = trusted;
         network = std::make_unique<NetworkServices>(simulator, n);
         NetworkServices* services = network.get();
         backend.SetResolver([services](pid_t caller, const std::string& server) {
@@ -81,7 +86,11 @@ int RunDaemon(const DaemonOptions& o) {
     const std::string controlPath = o.controlSocket.empty() ? DefaultControlSocket(root) : o.controlSocket;
     FrontList fronts;
     fronts.Add(std::make_unique<FunctionFront>(
-        "FUSE mount", [&] { fuse.Mount(root); }, [&] { fuse.Unmount(); }));
+        "FUSE mount", [&] { fuse.Mount(root); },
+        [&] {
+            backend.CancelDelays();
+            fuse.Unmount();
+        }));
     if (network) {
         fronts.Add(std::make_unique<FunctionFront>(
             "network services", [&] { network->Start(); }, [&] { network->Stop(); }));

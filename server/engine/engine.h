@@ -35,6 +35,8 @@ struct Faults {
     bool vanished = false;    // server gone: Read/Write return -EIO, fronts hide it
     std::int64_t delayMs = 0; // the fronts sleep this long before each access
 };
+// The longest reply delay the control interface accepts.
+inline constexpr std::int64_t kMaxFaultDelayMs = 60000;
 
 // A file the FUSE front serves read-only on the SYS volume, produced by the
 // engine (SCREENS.TXT, the swap test's output).

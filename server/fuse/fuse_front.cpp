@@ -25,6 +25,10 @@
 namespace nimbrel::sim {
 namespace {
 
+// Worker threads of the mount; libfuse's default of 10 is taken by a handful
+// of readers of one slow server.
+constexpr unsigned kMaxWorkerThreads = 64;
+
 // What fi->fh points to while a file is open.
 struct OpenFile {
     ShareNode node;
@@ -454,6 +458,8 @@ void FuseFront::Mount(const std::filesystem::path& mountPoint) {
     loop_ = std::thread([f] {
         fuse_loop_config* cfg = fuse_loop_cfg_create();
         fuse_loop_cfg_set_clone_fd(cfg, 0);
+        // Room for the waits of slow servers (see the daemon's delay gate) beside everyone else.
+        fuse_loop_cfg_set_max_threads(cfg, kMaxWorkerThreads);
         fuse_loop_mt(f, cfg);
         fuse_loop_cfg_destroy(cfg);
     });

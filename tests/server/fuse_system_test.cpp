@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <sstream>
 #include <fstream>
 #include <optional>
 #include <mutex>
@@ -198,6 +200,36 @@ TEST_F(FuseSystemTest, DefaultUserWithAWrongPasswordGetsNoConnection) {
     ::close(fd);
 }
 
+// The default user stands for the daemon's own Unix user only: a process of
+// another user reaches the protocol file (the mount is allow_other under root)
+// but gets EACCES, as without the option.
+TEST_F(FuseSystemTest, DefaultUserServesNoOtherUnixUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    auto [server, version] = FirstServer();
+    ASSERT_FALSE(server.empty());
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    const std::string file = ProtocolFile(server);
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+        int fd = ::open(file.c_str(), O_RDWR);
+        if (fd < 0) ::_exit(3);
+        Bytes info(194, 0);
+        ssize_t n = ::pread(fd, info.data(), info.size(), 0x0400);
+        ::_exit(n < 0 && errno == EACCES ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: served as the default user, 2: no setuid, 3: cannot open";
+
+    int fd = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    Bytes info(194, 0);
+    EXPECT_EQ(::pread(fd, info.data(), info.size(), 0x0400), 194) << "the daemon's own user still is";
+    ::close(fd);
+}
+
 TEST_F(FuseSystemTest, ScreensFileAndRealFolders) {
     auto [server, version] = FirstServer();
     ASSERT_FALSE(server.empty());
@@ -255,6 +287,72 @@ TEST_F(FuseSystemTest, FaultsAndConnectionsFromTheControlSocket) {
               std::string::npos);
     EXPECT_EQ(Control("disconnect " + server + " " + number), "OK");
     EXPECT_EQ(Control("sessions " + server).find("VISITOR"), std::string::npos);
+}
+
+// Readers of a slow server wait in the mount's worker threads: they must not
+// take every worker. The root and the other servers answer meanwhile, 'fault
+// clear' releases the waiting readers at once, and a stop does not wait out the delay.
+TEST_F(FuseSystemTest, DelayOfOneServerHoldsUpNoOtherAndEndsAtClearAndStop) {
+    std::vector<std::string> names;
+    std::istringstream lines(Control("servers"));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) names.push_back(line.substr(0, line.find(' ')));
+    ASSERT_GE(names.size(), 2u);
+    const std::string slow = names[0], other = names[1];
+    ASSERT_EQ(Control("fault " + slow + " delay 60000").rfind("OK", 0), 0u);
+
+    std::mutex m;
+    std::condition_variable cv;
+    int finished = 0, answered = 0, refused = 0;
+    auto startReaders = [&](int count, std::vector<std::thread>& readers) {
+        for (int i = 0; i < count; ++i) {
+            readers.emplace_back([&, file = ProtocolFile(slow)] {
+                int fd = ::open(file.c_str(), O_RDWR);
+                Bytes info(194, 0);
+                ssize_t n = fd < 0 ? -1 : ::pread(fd, info.data(), info.size(), 0x0400);
+                int error = errno;
+                if (fd >= 0) ::close(fd);
+                std::lock_guard lock(m);
+                ++finished;
+                answered += n == 194;
+                refused += n < 0 && error == EIO;
+                cv.notify_all();
+            });
+        }
+    };
+    std::vector<std::thread> readers;
+    startReaders(24, readers);
+
+    auto elsewhere = std::async(std::launch::async, [&] {
+        Bytes info(194, 0);
+        int fd = ::open(ProtocolFile(other).c_str(), O_RDWR);
+        bool ok = fd >= 0 && ::pread(fd, info.data(), info.size(), 0x0400) == 194;
+        if (fd >= 0) ::close(fd);
+        std::size_t listed = 0;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(root_)) ++listed;
+        return ok && listed >= names.size();
+    });
+    ASSERT_EQ(elsewhere.wait_for(30s), std::future_status::ready) << "the slow server held up the others";
+    EXPECT_TRUE(elsewhere.get());
+
+    EXPECT_EQ(Control("fault " + slow + " clear").rfind("OK", 0), 0u);
+    {
+        std::unique_lock lock(m);
+        EXPECT_TRUE(cv.wait_for(lock, 30s, [&] { return finished == 24; })) << "readers still wait after the clear";
+        EXPECT_GT(answered, 0);
+        EXPECT_EQ(answered + refused, 24) << "a reader of the slow server failed otherwise than EIO";
+    }
+    for (auto& t : readers) t.join();
+    readers.clear();
+
+    // A stop cuts the waits short too.
+    ASSERT_EQ(Control("fault " + slow + " delay 60000").rfind("OK", 0), 0u);
+    finished = 0;
+    startReaders(4, readers);
+    auto stopped = StopDaemon(SIGTERM);
+    EXPECT_EQ(stopped, std::optional<int>(0)) << "the daemon waited for the delay before it stopped";
+    for (auto& t : readers) t.join();
 }
 
 TEST_F(FuseSystemTest, OneDaemonPerSharesRootAndCleanStops) {
