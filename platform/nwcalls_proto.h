@@ -26,11 +26,13 @@ inline constexpr std::size_t kMaxPacket = 65536;
 inline constexpr const char* kSocketEnvironment = "NIMBREL_PROVIDER_SOCKET";
 
 // $NIMBREL_PROVIDER_SOCKET, else $XDG_RUNTIME_DIR/nimbrel-provider.sock, else
-// /tmp/nimbrel-provider-<uid>.sock.
+// provider.sock in the private folder /tmp/nimbrel-provider-<uid>/ (the
+// daemon makes it 0700 and refuses one another user made).
+inline std::string FallbackSocketFolder() { return "/tmp/nimbrel-provider-" + std::to_string(::getuid()); }
 inline std::string DefaultSocketPath() {
     if (const char* p = std::getenv(kSocketEnvironment); p && *p) return p;
     if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r) return std::string(r) + "/nimbrel-provider.sock";
-    return "/tmp/nimbrel-provider-" + std::to_string(::getuid()) + ".sock";
+    return FallbackSocketFolder() + "/provider.sock";
 }
 
 // Request header: u16 operation, u32 pid of the calling process.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/nwcalls_proto.h"
+#include "platform/private_folder.h"
 
 namespace nimbrel::platform {
 
@@ -67,6 +68,9 @@ int ProviderExchange(const std::string& socketPath, std::span<const std::uint8_t
             if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 || errno == EISCONN) break;
         }
     }
+    // Whoever bound the path first would receive user names and passwords:
+    // only a provider of this user (or root) gets the request.
+    if (int e = platform::CheckSocketPeer(fd.Get()); e != 0) return e;
     for (;;) {
         if (::send(fd.Get(), request.data(), request.size(), MSG_NOSIGNAL) >= 0) break;
         if (errno != EAGAIN && errno != EINTR) return errno;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/error.h"
+#include "server/provider/accept_backoff.h"
 
 namespace nimbrel::sim {
 namespace {
@@ -91,27 +92,33 @@ void ControlSocket::Stop() {
 }
 
 void ControlSocket::AcceptLoop() {
+    AcceptBackoff backoff("control socket " + path_);
     for (;;) {
-        pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        const bool listening = backoff.Ready();
+        pollfd fds[2] = {{listening ? listener_ : -1, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(fds, 2, backoff.PollTimeout(-1)) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (fds[1].revents) return;
-        int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
+        if (!listening || !(fds[0].revents & POLLIN)) continue;
+        int client = backoff.Accept(listener_, SOCK_CLOEXEC);
+        acceptsRefused_ = backoff.Exhausted();
         std::lock_guard lock(mutex_);
         if (stopping_) {
-            ::close(client);
+            if (client >= 0) ::close(client);
             return;
         }
         // Connections that have ended are cleared away as new ones come.
+        std::size_t before = clients_.size();
         std::erase_if(clients_, [](std::unique_ptr<Client>& c) {
             if (!c->done) return false;
             c->thread.join();
             ::close(c->fd);
             return true;
         });
+        if (clients_.size() != before) backoff.DescriptorFreed();
+        if (client < 0) continue;
         auto c = std::make_unique<Client>();
         c->fd = client;
         Client* raw = c.get();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,8 @@ public:
     // Throws RaisedError when the path is taken by a live socket or cannot be bound.
     void Start() override;
     void Stop() override;
+    // Accepts that failed for lack of descriptors (the loop rests after each).
+    std::uint64_t AcceptsRefused() const { return acceptsRefused_; }
 
 private:
     struct Client;
@@ -36,6 +39,7 @@ private:
     int listener_ = -1;
     int wake_[2] = {-1, -1};  // written to by Stop to end the accept loop
     std::thread acceptor_;
+    std::atomic<std::uint64_t> acceptsRefused_{0};
     std::mutex mutex_;  // guards clients_ and stopping_
     bool stopping_ = false;
     struct Client {

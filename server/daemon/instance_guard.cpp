@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "common/error.h"
+#include "platform/private_folder.h"
 #include "server/fuse/fuse_front.h"
 
 namespace nimbrel::sim {
@@ -63,16 +64,12 @@ std::string CanonicalSharesRoot(const std::string& path) {
     return (parent / p.filename()).string();
 }
 
-std::string RuntimeFolder() {
-    if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r) return std::string(r) + "/nimbrel-server";
-    return "/tmp/nimbrel-server-" + std::to_string(::getuid());
-}
+std::string RuntimeFolder() { return platform::UserRuntimeFolder("nimbrel-server"); }
 
 InstanceGuard::InstanceGuard(const std::string& sharesRoot) {
     std::string folder = RuntimeFolder();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    ::chmod(folder.c_str(), 0700);
+    // Under /tmp another user may have made the folder first: never use theirs.
+    platform::EnsurePrivateFolder(folder);
     char name[32];
     std::snprintf(name, sizeof name, "%016llx.lock", static_cast<unsigned long long>(Fnv1a(sharesRoot)));
     lockPath_ = folder + "/" + name;

@@ -21,6 +21,9 @@ struct NetworkProvider::Connection {
 
     bool OwnedBy(const Peer& p) const { return owner.pid == p.pid && owner.startTime == p.startTime; }
     bool Workstation() const { return owner.pid == 0; }
+    // The start-up login serves only the Unix users it was made for.
+    std::set<uid_t> workstationUids;
+    bool WorkstationFor(const Peer& p) const { return Workstation() && workstationUids.count(p.uid) > 0; }
 };
 
 }  // namespace nimbrel::sim

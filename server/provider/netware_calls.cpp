@@ -22,7 +22,7 @@ std::string BeforeZero(const std::string& s) { return s.substr(0, s.find('\0'));
 NetworkProvider::Connection* NetworkProvider::ByHandle(const Peer& peer, std::uint32_t handle) {
     if (handle == 0) return nullptr;
     for (auto& c : connections_)
-        if (c->handle == handle && (c->OwnedBy(peer) || c->Workstation())) return c.get();
+        if (c->handle == handle && (c->OwnedBy(peer) || c->WorkstationFor(peer))) return c.get();
     return nullptr;
 }
 
@@ -35,7 +35,7 @@ std::uint32_t NetworkProvider::NWGetDefaultConnectionID(const Peer& peer, std::u
     const Connection* chosen = nullptr;
     for (const auto& c : connections_) {
         if (c->handle == 0 || c->loggedOut) continue;
-        if (c->Workstation()) {
+        if (c->WorkstationFor(peer)) {
             chosen = c.get();
             break;
         }
@@ -57,7 +57,7 @@ std::uint32_t NetworkProvider::NWGetConnectionHandle(const Peer& peer, const std
             chosen = c.get();
             break;
         }
-        if (c->Workstation()) chosen = c.get();
+        if (c->WorkstationFor(peer)) chosen = c.get();
     }
     if (!chosen) return kNWNoConnectionToServer;
     handle = chosen->handle;
@@ -82,7 +82,7 @@ std::uint32_t NetworkProvider::NWWorkstationConnectionNumber(const Peer& peer, c
     int chosenRank = 3;
     for (auto& c : connections_) {
         if (c->handle == 0 || c->loggedOut || !NamesEqual(NetWareNameOf(*c->engine), server)) continue;
-        if (c->owner.uid != peer.uid) continue;  // never another user's
+        if (c->Workstation() ? !c->WorkstationFor(peer) : c->owner.uid != peer.uid) continue;  // never another user's
         int rank = c->OwnedBy(peer) ? 0 : c->Workstation() ? 2 : 1;
         // Among other processes the newest wins: most likely the program asking through a helper.
         if (rank < chosenRank || (rank == 1 && chosenRank == 1)) chosen = c.get(), chosenRank = rank;

@@ -70,6 +70,18 @@ const char* NetworkName(int type) { return type == kSessionNetWare ? kNetWarePro
 
 Peer PeerOf(pid_t pid, uid_t uid) { return Peer{pid, uid, pid > 0 ? StartTimeOf(pid) : 0}; }
 
+uid_t FileSystemUidOf(pid_t tid) {
+    std::ifstream in("/proc/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Uid:", 0) != 0) continue;
+        std::istringstream ids(line.substr(4));
+        unsigned long real = 0, effective = 0, saved = 0, fileSystem = 0;
+        if (ids >> real >> effective >> saved >> fileSystem) return static_cast<uid_t>(fileSystem);
+    }
+    return static_cast<uid_t>(-1);
+}
+
 NetworkProvider::NetworkProvider(std::vector<ServerEngine*> servers, ProviderOptions options)
     : servers_(std::move(servers)), options_(std::move(options)) {
     if (options_.netWareLogin) {
@@ -81,7 +93,13 @@ NetworkProvider::NetworkProvider(std::vector<ServerEngine*> servers, ProviderOpt
         c->engine = target->engine;
         c->type = kSessionNetWare;
         c->user = options_.netWareLogin->user;
+        if (!c->engine->CheckPassword(c->user, options_.netWareLogin->password))
+            throw RaisedError(EACCES, "nimbrel-server provider",
+                              "start-up login to '" + options_.netWareLogin->server + "' as '" + c->user +
+                                  "': wrong password or no such user");
         c->owner.uid = ::getuid();  // the workstation's user; no process owns it
+        c->workstationUids = options_.workstationUids;
+        if (c->workstationUids.empty()) c->workstationUids.insert(::getuid());
         c->handle = nextHandle_++;
         c->reboots = c->engine->RebootCount();
         c->number = c->engine->OpenSession(c->user, options_.workstationAddress, kSessionNetWare);
@@ -257,6 +275,7 @@ std::uint32_t NetworkProvider::GetUser(const Peer& peer, const std::string& name
     int bestRank = 3;
     for (const auto& c : connections_) {
         if (c->engine != target->engine || c->type != target->type || c->loggedOut) continue;
+        if (c->Workstation() && !c->WorkstationFor(peer)) continue;
         int rank = c->OwnedBy(peer) ? 0 : c->Workstation() ? 1 : 2;
         if (rank < bestRank) best = c.get(), bestRank = rank;
     }
@@ -290,7 +309,7 @@ std::vector<std::string> NetworkProvider::Describe() {
 
 std::optional<std::uint32_t> NetworkProvider::ConnectionFor(pid_t caller, const std::string& serverName) {
     pid_t pid = ProcessOfThread(caller);
-    Peer peer = PeerOf(pid, 0);
+    Peer peer = PeerOf(pid, FileSystemUidOf(caller));
     std::lock_guard lock(mutex_);
     ServerEngine* engine = FindServer(servers_, serverName);
     if (!engine) return std::nullopt;
@@ -304,7 +323,7 @@ std::optional<std::uint32_t> NetworkProvider::ConnectionFor(pid_t caller, const 
             found = c.get();
             break;
         }
-        if (c->Workstation() && !found) found = c.get();
+        if (c->WorkstationFor(peer) && !found) found = c.get();
     }
     if (!found) return std::nullopt;
     EnsureSession(*found);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct Neighbour {
 struct NetWareLogin {
     std::string server;  // NetWare name
     std::string user;
+    std::string password;  // checked against the server like any login
 };
 
 struct ProviderOptions {
@@ -53,6 +55,8 @@ struct ProviderOptions {
     std::map<std::string, std::string> drives;
     std::vector<Neighbour> neighbours;
     std::optional<NetWareLogin> netWareLogin;
+    // Unix users whose processes share that login; empty: the daemon's own.
+    std::set<uid_t> workstationUids;
 };
 
 // The process behind a request: pid from SO_PEERCRED, its Unix user, and
@@ -64,6 +68,9 @@ struct Peer {
 };
 // The peer of a pid now; startTime 0 when the process does not exist.
 Peer PeerOf(pid_t pid, uid_t uid);
+// The file-system uid a thread acts with (what FUSE checks), or -1 when it
+// cannot be read. The thread is blocked in its file call while we ask.
+uid_t FileSystemUidOf(pid_t tid);
 
 // Neighbours for a demo network: two foreign machines (one whose comment only
 // looks like a Nimbrel comment) and the first Microsoft-side Nimbrel server

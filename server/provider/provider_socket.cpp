@@ -10,10 +10,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "common/error.h"
 #include "platform/nwcalls_proto.h"
+#include "platform/private_folder.h"
+#include "server/provider/accept_backoff.h"
 
 namespace nimbrel::sim {
 
@@ -162,14 +165,15 @@ Bytes HandleProviderRequest(NetworkProvider& provider, std::span<const std::uint
     return out.Data();
 }
 
-ProviderSocket::ProviderSocket(NetworkProvider& provider, std::string path)
-    : provider_(provider), path_(std::move(path)) {}
+ProviderSocket::ProviderSocket(NetworkProvider& provider, std::string path, ProviderSocketLimits limits)
+    : provider_(provider), path_(std::move(path)), limits_(limits) {}
 
 ProviderSocket::~ProviderSocket() { Stop(); }
 
 void ProviderSocket::Start() {
     if (thread_.joinable()) return;
     sockaddr_un sa = UnixAddress(path_);
+    if (path_.rfind(FallbackSocketFolder() + "/", 0) == 0) platform::EnsurePrivateFolder(FallbackSocketFolder());
     RemoveStaleSocket(path_);
     listenFd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) throw RaisedError(errno, kSource, std::string("socket: ") + std::strerror(errno));
@@ -206,39 +210,71 @@ void ProviderSocket::Run() {
     struct Client {
         pid_t pid;
         uid_t uid;
+        std::deque<Bytes> out;  // replies the client has not taken yet
     };
     std::map<int, Client> clients;
+    AcceptBackoff backoff("provider socket " + path_, limits_.acceptRest);
+    auto drop = [&](int fd) {
+        ::close(fd);
+        clients.erase(fd);
+        backoff.DescriptorFreed();
+    };
+    // Sends what is queued; false when the client is gone.
+    auto flush = [](int fd, Client& c) {
+        while (!c.out.empty()) {
+            if (::send(fd, c.out.front().data(), c.out.front().size(), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) {
+                c.out.pop_front();
+                continue;
+            }
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        }
+        return true;
+    };
     std::vector<std::uint8_t> buffer(kMaxPacket);
     auto lastReap = std::chrono::steady_clock::now();
     while (!stop_) {
-        std::vector<pollfd> fds = {{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
-        for (auto& [fd, client] : clients) fds.push_back({fd, POLLIN, 0});
-        ::poll(fds.data(), fds.size(), kReapEveryMs);
+        const bool listening = backoff.Ready();
+        std::vector<pollfd> fds = {{wakeFds_[0], POLLIN, 0}, {listening ? listenFd_ : -1, POLLIN, 0}};
+        for (auto& [fd, client] : clients)
+            fds.push_back({fd, static_cast<short>(POLLIN | (client.out.empty() ? 0 : POLLOUT)), 0});
+        ::poll(fds.data(), fds.size(), backoff.PollTimeout(kReapEveryMs));
         if (stop_) break;
 
-        if (fds[1].revents & POLLIN) {
-            int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (listening && (fds[1].revents & POLLIN)) {
+            int fd = backoff.Accept(listenFd_, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            acceptsRefused_ = backoff.Exhausted();
             ucred cred{};
             socklen_t len = sizeof cred;
             if (fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0)
-                clients[fd] = Client{cred.pid, cred.uid};
+                clients[fd] = Client{cred.pid, cred.uid, {}};
             else if (fd >= 0)
                 ::close(fd);
         }
         for (std::size_t i = 2; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             int fd = fds[i].fd;
-            ssize_t n = (fds[i].revents & POLLIN) ? ::recv(fd, buffer.data(), buffer.size(), 0) : 0;
-            if (n <= 0) {  // closed by the client, or broken
-                ::close(fd);
-                clients.erase(fd);
+            auto it = clients.find(fd);
+            if (it == clients.end()) continue;
+            Client& c = it->second;
+            if ((fds[i].revents & POLLOUT) && !flush(fd, c)) {
+                drop(fd);
                 continue;
             }
-            const Client& c = clients[fd];
-            Bytes reply = HandleProviderRequest(provider_, {buffer.data(), static_cast<std::size_t>(n)}, c.pid, c.uid);
-            if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) {
-                ::close(fd);
-                clients.erase(fd);
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = (fds[i].revents & POLLIN) ? ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT) : 0;
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) {  // closed by the client, or broken
+                drop(fd);
+                continue;
+            }
+            c.out.push_back(
+                HandleProviderRequest(provider_, {buffer.data(), static_cast<std::size_t>(n)}, c.pid, c.uid));
+            if (!flush(fd, c)) {
+                drop(fd);
+            } else if (c.out.size() > limits_.maxQueuedReplies) {
+                // It writes and never reads: its replies would pile up without end.
+                drop(fd);
+                ++clientsDropped_;
             }
         }
         if (std::chrono::steady_clock::now() - lastReap >= std::chrono::milliseconds(kReapEveryMs)) {

@@ -346,7 +346,11 @@ TEST_F(SystemTest, NetworkThatDisappearsGivesItsMessageQuickly) {
 // The workstation starts logged in to AURORA over NetWare.
 class StartupLoginTest : public SystemTest {
 protected:
-    std::vector<std::string> DaemonArgs() const override { return {"--netware-login", "AURORA_NW:SUPERVISOR"}; }
+    std::vector<std::string> DaemonArgs() const override {
+        // The start-up login's password is checked; it never goes on the command line.
+        dir.Write("netware-password", "NIMBREL\n");
+        return {"--netware-login", "AURORA_NW:SUPERVISOR", "--netware-password-file", dir.File("netware-password")};
+    }
 };
 
 TEST_F(StartupLoginTest, LibraryFindsTheDefaultConnectionAtStart) {

@@ -1,6 +1,9 @@
 // The network provider through its socket, as the workstation's client
 // libraries will use it: this test process is the calling workstation program.
 #include <fcntl.h>
+#include <signal.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,7 +18,9 @@
 #include <fstream>
 #include <thread>
 
+#include "common/error.h"
 #include "platform/nwcalls_proto.h"
+#include "platform/provider_client.h"
 #include "server/engine/engine_state.h"
 #include "server/provider/network_provider.h"
 #include "server/provider/provider_socket.h"
@@ -123,14 +128,14 @@ protected:
         fs::remove_all(dir_);
     }
 
-    void Start(ProviderOptions options = {}) {
+    void Start(ProviderOptions options = {}, ProviderSocketLimits limits = {}) {
         options.defaultUser = "ADMIN";
         options.sharesRoot = (dir_ / "shares").string();
         options.drives = {{"F:", "\\\\ALPHA\\SYS"}};
         provider_ = std::make_unique<NetworkProvider>(std::vector<ServerEngine*>{&alpha_, &beta_, &gamma_}, options);
         usage_ = std::make_unique<ProcShareUsage>(dir_ / "shares");
         provider_->SetShareUsage(usage_.get());
-        socket_ = std::make_unique<ProviderSocket>(*provider_, (dir_ / "provider.sock").string());
+        socket_ = std::make_unique<ProviderSocket>(*provider_, (dir_ / "provider.sock").string(), limits);
         socket_->Start();
         client_ = std::make_unique<Client>(socket_->Path());
     }
@@ -521,6 +526,131 @@ TEST_F(ProviderTest, WorkstationConnectionNumberNeverCrossesUsers) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "another user saw this user's connections";
     EXPECT_EQ(WorkstationNumber(*client_, "GAMMA").first, kNWSuccess) << "the start-up login is this user's";
+}
+
+// The start-up login is the daemon user's (and of uids named for it): another
+// local user reaches it neither through the socket nor through the mount.
+TEST_F(ProviderTest, StartUpLoginServesOnlyItsOwnUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to ask as another user";
+    Start(ProviderOptions{.netWareLogin = NetWareLogin{"GAMMA", "GUEST"}});
+    auto [a1, handle] = client_->Handle(kNWGetDefaultConnectionID);
+    ASSERT_EQ(a1, kNWSuccess);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(socket_->Path().c_str(), 0666), 0);
+
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        Client c(socket_->Path());
+        std::string gamma = "GAMMA";
+        int seen = 0;
+        if (c.Handle(kNWGetDefaultConnectionID).first != kNWNoConnectionToServer) seen |= 4;
+        if (c.Handle(kNWGetConnectionHandle, &gamma).first != kNWNoConnectionToServer) seen |= 8;
+        if (c.Answer(Request(kNWGetConnectionNumber, ::getpid()).U32(handle)) != kNWInvalidConnection) seen |= 16;
+        if (c.Answer(Request(kNWLogoutFromFileServer, ::getpid()).U32(handle)) == kNWSuccess) seen |= 32;
+        // Stay alive while the parent asks for the mount's view of this process.
+        char byte = static_cast<char>(seen);
+        [[maybe_unused]] auto w = ::write(hold[1], &byte, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char seen = 1;
+    ASSERT_EQ(::read(hold[0], &seen, 1), 1);
+    EXPECT_EQ(seen, 0) << "another user used the start-up login (bits " << int(seen) << ")";
+    EXPECT_FALSE(provider_->ConnectionFor(child, "GAMMA")) << "the mount served another user the start-up login";
+    EXPECT_TRUE(provider_->ConnectionFor(static_cast<pid_t>(::syscall(SYS_gettid)), "GAMMA"));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(hold[0]);
+    ::close(hold[1]);
+    EXPECT_EQ(client_->Handle(kNWGetDefaultConnectionID).first, kNWSuccess) << "still logged in for its own user";
+}
+
+TEST_F(ProviderTest, StartUpLoginChecksItsPassword) {
+    EXPECT_THROW(Start(ProviderOptions{.netWareLogin = NetWareLogin{"GAMMA", "SUPERVISOR", "wrong"}}),
+                 nimbrel::RaisedError);
+    EXPECT_TRUE(gamma_.Sessions().empty());
+    Start(ProviderOptions{.netWareLogin = NetWareLogin{"GAMMA", "SUPERVISOR", "secret"}});
+    ASSERT_EQ(gamma_.Sessions().size(), 1u);
+    EXPECT_EQ(gamma_.Sessions()[0].userName, "SUPERVISOR");
+}
+
+// A client that writes requests and never reads its replies is dropped once
+// they pile up; nobody else waits for it.
+TEST_F(ProviderTest, AClientThatNeverReadsIsDroppedAndTheOthersAreServed) {
+    Start();
+    int greedy = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::strncpy(sa.sun_path, socket_->Path().c_str(), sizeof sa.sun_path - 1);
+    ASSERT_EQ(::connect(greedy, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    const nimbrel::Bytes request = Request(kNWCallsInit, ::getpid()).Data();
+    bool dropped = false, stuck = false;
+    for (int sent = 0; sent < 100000 && !dropped && !stuck;) {
+        if (::send(greedy, request.data(), request.size(), MSG_NOSIGNAL) >= 0) {
+            ++sent;
+        } else if (errno == EAGAIN) {
+            // The provider has stopped reading: it is stuck on this client, or about to drop it.
+            pollfd p{greedy, POLLOUT, 0};
+            stuck = ::poll(&p, 1, 10000) == 0;
+        } else {
+            dropped = errno == EPIPE || errno == ECONNRESET;
+            stuck = !dropped;
+        }
+    }
+    EXPECT_TRUE(dropped) << "the provider never let go of a client that does not read";
+    EXPECT_GE(socket_->ClientsDropped(), 1u);
+    // Everybody else is answered as usual.
+    nimbrel::Bytes reply;
+    EXPECT_EQ(nimbrel::platform::ProviderExchange(socket_->Path(), request, reply, 10000), 0);
+    EXPECT_EQ(Reader(reply).U32(), kNWSuccess);
+    EXPECT_EQ(client_->Answer(Request(kNWCallsInit, ::getpid())), kNWSuccess);
+    ::close(greedy);
+}
+
+// At the open-file limit the listener rests (one failed accept per rest, not
+// a spin) while the connected clients are answered; a freed descriptor lets
+// the waiting one in.
+TEST_F(ProviderTest, OutOfDescriptorsTheListenerRestsAndTheOthersAreServed) {
+    Start({}, ProviderSocketLimits{.acceptRest = std::chrono::hours(1)});
+    ASSERT_EQ(client_->Answer(Request(kNWCallsInit, ::getpid())), kNWSuccess);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    std::size_t open = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator("/proc/self/fd")) ++open;
+    rlimit low = old;
+    low.rlim_cur = std::min<rlim_t>(old.rlim_cur, open + 16);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::dup(0)) >= 0;) fillers.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    ::close(fillers.back());
+    fillers.pop_back();
+    // The last free descriptor goes to a second client; the provider has none left to accept it.
+    int waiting = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_GE(waiting, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::strncpy(sa.sun_path, socket_->Path().c_str(), sizeof sa.sun_path - 1);
+    ASSERT_EQ(::connect(waiting, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    const nimbrel::Bytes request = Request(kNWCallsInit, ::getpid()).Data();
+    ASSERT_GT(::send(waiting, request.data(), request.size(), MSG_NOSIGNAL), 0);
+
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(client_->Answer(Request(kNWCallsInit, ::getpid())), kNWSuccess);
+    EXPECT_EQ(socket_->AcceptsRefused(), 1u) << "the listener was tried again and again at the limit";
+
+    // The first client leaves: its descriptor is the provider's to take the second one.
+    client_.reset();
+    pollfd p{waiting, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 20000), 1) << "the waiting client was never accepted";
+    nimbrel::Bytes reply(64);
+    EXPECT_EQ(::recv(waiting, reply.data(), reply.size(), MSG_DONTWAIT), 4);
+
+    ::close(waiting);
+    for (int fd : fillers) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
 }
 
 TEST_F(ProviderTest, ExtendedErrorOfTheProcesssLastFailure) {
