@@ -38,7 +38,7 @@ TEST(NetworkServices, StartsWithTheScenarioAndAnswersControlCommands) {
     NetworkServiceOptions options;
     options.udp.port = ntohs(sa.sin_port);
     options.providerSocket = (dir / "provider.sock").string();
-    options.network.netWareLogin = NetWareLogin{NetWareNameOf(*netware), "SUPERVISOR"};
+    options.network.netWareLogin = NetWareLogin{NetWareNameOf(*netware), "SUPERVISOR", "NIMBREL"};
     {
         NetworkServices services(simulator, options);
         services.Start();
@@ -47,7 +47,7 @@ TEST(NetworkServices, StartsWithTheScenarioAndAnswersControlCommands) {
                   fs::perms::owner_read | fs::perms::owner_write)
             << "only this user's programs may connect";
 
-        // The start-up login is the workstation's, reachable by every process.
+        // The start-up login is the workstation's, reachable by every process of its user.
         auto number = services.ConnectionFor(::getpid(), NetWareNameOf(*netware));
         ASSERT_TRUE(number);
         EXPECT_EQ(netware->FindSession(*number)->userName, "SUPERVISOR");
