@@ -1,6 +1,5 @@
 #include "platform/private_folder.h"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,13 +39,6 @@ void EnsurePrivateFolder(const std::string& path) {
         int e = errno;
         throw RaisedError(e, kSource, "cannot make " + path + " private: " + std::strerror(e));
     }
-}
-
-int CheckSocketPeer(int fd) {
-    ucred cred{};
-    socklen_t length = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) return errno;
-    return cred.uid == ::geteuid() || cred.uid == 0 ? 0 : EACCES;
 }
 
 }  // namespace nimbrel::platform

@@ -16,9 +16,4 @@ std::string UserRuntimeFolder(const std::string& name);
 // the problem otherwise.
 void EnsurePrivateFolder(const std::string& path);
 
-// 0 when the peer of a connected Unix socket runs as this process's
-// effective user or as root; EACCES for anyone else, or an errno when the
-// kernel does not say.
-int CheckSocketPeer(int fd);
-
 }  // namespace nimbrel::platform

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "platform/nwcalls_proto.h"
-#include "platform/private_folder.h"
 
 namespace nimbrel::platform {
 
@@ -47,6 +46,13 @@ int WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline
 
 }  // namespace
 
+int CheckSocketPeer(int fd) {
+    ucred cred{};
+    socklen_t length = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) return errno;
+    return cred.uid == ::geteuid() || cred.uid == 0 ? 0 : EACCES;
+}
+
 int ProviderExchange(const std::string& socketPath, std::span<const std::uint8_t> request, Bytes& reply,
                      int timeoutMs) {
     reply.clear();
@@ -70,7 +76,7 @@ int ProviderExchange(const std::string& socketPath, std::span<const std::uint8_t
     }
     // Whoever bound the path first would receive user names and passwords:
     // only a provider of this user (or root) gets the request.
-    if (int e = platform::CheckSocketPeer(fd.Get()); e != 0) return e;
+    if (int e = CheckSocketPeer(fd.Get()); e != 0) return e;
     for (;;) {
         if (::send(fd.Get(), request.data(), request.size(), MSG_NOSIGNAL) >= 0) break;
         if (errno != EAGAIN && errno != EINTR) return errno;

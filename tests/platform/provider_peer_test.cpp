@@ -110,7 +110,8 @@ TEST_F(ProviderPeerTest, FolderOfAnotherUserOrALinkIsRefused) {
     }
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
     const std::string theirs = dir_ + "/theirs";
-    ASSERT_EQ(::mkdir(theirs.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
     ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
     try {
         EnsurePrivateFolder(theirs);
