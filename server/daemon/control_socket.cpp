@@ -40,7 +40,8 @@ bool WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-ControlSocket::ControlSocket(std::string path, Handler handler) : path_(std::move(path)), handler_(std::move(handler)) {}
+ControlSocket::ControlSocket(std::string path, Handler handler, std::chrono::milliseconds acceptRest)
+    : path_(std::move(path)), handler_(std::move(handler)), acceptRest_(acceptRest) {}
 
 void ControlSocket::Start() {
     sockaddr_un addr = Address(path_);
@@ -92,7 +93,7 @@ void ControlSocket::Stop() {
 }
 
 void ControlSocket::AcceptLoop() {
-    AcceptBackoff backoff("control socket " + path_);
+    AcceptBackoff backoff("control socket " + path_, acceptRest_);
     for (;;) {
         const bool listening = backoff.Ready();
         pollfd fds[2] = {{listening ? listener_ : -1, POLLIN, 0}, {wake_[0], POLLIN, 0}};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,7 +20,9 @@ namespace nimbrel::sim {
 class ControlSocket : public Front {
 public:
     using Handler = std::function<std::string(const std::string& line)>;
-    ControlSocket(std::string path, Handler handler);
+    // acceptRest: how long the listener rests when accept finds no free descriptor.
+    ControlSocket(std::string path, Handler handler,
+                  std::chrono::milliseconds acceptRest = std::chrono::milliseconds(250));
     ~ControlSocket() override { Stop(); }
 
     std::string Name() const override { return "control socket " + path_; }
@@ -36,6 +39,7 @@ private:
 
     std::string path_;
     Handler handler_;
+    std::chrono::milliseconds acceptRest_;
     int listener_ = -1;
     int wake_[2] = {-1, -1};  // written to by Stop to end the accept loop
     std::thread acceptor_;

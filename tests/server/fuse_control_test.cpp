@@ -1,14 +1,25 @@
-// The control commands against the embedded scenario, without sockets.
+// The control commands against the embedded scenario, the daemon's options,
+// and the control socket at the open-file limit.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "common/error.h"
 #include "server/daemon/control_commands.h"
+#include "server/daemon/control_socket.h"
 #include "server/daemon/daemon_options.h"
 
 namespace nimbrel::sim {
@@ -126,6 +137,39 @@ TEST(DaemonOptions, LoginPasswordsAndAllowedUsers) {
     for (const char* bad : {"-1", "x", "4294967295", "99999999999", ""})
         EXPECT_THROW(ParseDaemonOptions({"--shares", "/x", "--allow-uid", bad}), RaisedError) << bad;
     EXPECT_THROW(ParseDaemonOptions({"--shares", "/x", "--netware-password-file", file + ".missing"}), RaisedError);
+    std::filesystem::remove_all(pattern);
+}
+
+// At the open-file limit the control socket's listener rests instead of
+// failing accept after accept at full speed.
+TEST(ControlSocketLimits, OutOfDescriptorsTheListenerRests) {
+    char pattern[] = "/tmp/nimbrel-control-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/control.sock";
+    ControlSocket control(path, [](const std::string&) { return std::string("OK"); }, std::chrono::hours(1));
+    control.Start();
+    int waiting = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(waiting, 0);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    std::size_t open = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++open;
+    rlimit low = old;
+    low.rlim_cur = std::min<rlim_t>(old.rlim_cur, open + 16);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::dup(0)) >= 0;) fillers.push_back(fd);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::strncpy(sa.sun_path, path.c_str(), sizeof sa.sun_path - 1);
+    ASSERT_EQ(::connect(waiting, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (control.AcceptsRefused() == 0 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    for (int fd : fillers) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+    control.Stop();
+    EXPECT_EQ(control.AcceptsRefused(), 1u) << "the listener was tried again and again at the limit";
+    ::close(waiting);
     std::filesystem::remove_all(pattern);
 }
 
