@@ -191,7 +191,8 @@ TEST(DatagramSocketsOnLoopback, TheReceiveSocketHoldsAWholeNetworksAnswers) {
     int granted = 0;
     socklen_t length = sizeof granted;
     ASSERT_EQ(::getsockopt(set.receiveSocket, SOL_SOCKET, SO_RCVBUF, &granted, &length), 0);
-    if (granted < dg::kReceiveBufferBytes) {
+    // Only a privileged process may go past net.core.rmem_max.
+    if (::geteuid() != 0 && granted < dg::kReceiveBufferBytes) {
         dg::CloseDatagramSockets(set);
         GTEST_SKIP() << "the system granted " << granted
                      << " bytes: net.core.rmem_max limits an unprivileged process";
