@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "datagram/format.h"
 #include "server/engine/clock.h"
 #include "server/engine/engine.h"
@@ -134,6 +135,6 @@ void BM_AddressEchoVsPlainUdpEcho(benchmark::State& state) {
     state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     state.counters["goal"] = 1.3;
 }
-BENCHMARK(BM_AddressEchoVsPlainUdpEcho)->Iterations(41)->UseRealTime();
+BENCHMARK(BM_AddressEchoVsPlainUdpEcho)->Iterations(nimbrel::bench::Iterations(41))->UseRealTime();
 
 }  // namespace

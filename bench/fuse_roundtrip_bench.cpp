@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/bytes.h"
 #include "server/daemon/engine_backend.h"
 #include "server/engine/clock.h"
@@ -34,6 +35,18 @@ std::string TempFolder(const char* stem) {
     return ::mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
 }
 
+// The bench process logged in to the server, as the network provider would
+// have it after a login: the mount serves a process only under its own
+// connection. Another process's access gets none.
+void LogInThisProcess(EngineShareBackend& backend, ServerEngine& engine) {
+    const std::uint32_t connection = engine.OpenSession("SUPERVISOR", "127.0.0.1", kSessionNetWare);
+    const pid_t self = ::getpid();
+    backend.SetResolver([connection, self](pid_t caller, const std::string&) -> std::optional<std::uint32_t> {
+        if (caller != self) return std::nullopt;
+        return connection;
+    });
+}
+
 // "set server edit count" and its status, as the clients send them. Returns
 // microseconds per round trip, or -1 when a transfer fails.
 double RoundTripsUs(int fd, int n) {
@@ -50,7 +63,7 @@ double RoundTripsUs(int fd, int n) {
 
 void BM_ProtocolRoundTripEngineVsBareFuse(benchmark::State& state) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        state.SkipWithError("FUSE not available (/dev/fuse)");
+        state.SkipWithError((nimbrel::bench::kUnavailable + std::string("FUSE (/dev/fuse)")).c_str());
         return;
     }
     std::string dir = TempFolder("nimbrel-fuse-bench");
@@ -64,6 +77,7 @@ void BM_ProtocolRoundTripEngineVsBareFuse(benchmark::State& state) {
     simulator.LoadDefaultScenario();
     const std::string server = simulator.Servers().front()->Name();
     EngineShareBackend engineBackend(simulator, OpenStateDirectory(dir + "/state-engine"));
+    LogInThisProcess(engineBackend, *simulator.Servers().front());
     StaticShareBackend bareBackend({server}, OpenStateDirectory(dir + "/state-bare"));
     FuseFront engineFront(engineBackend), bareFront(bareBackend);
     engineFront.Mount(dir + "/engine");
@@ -125,7 +139,7 @@ void BM_ProtocolRoundTripEngineVsBareFuse(benchmark::State& state) {
     if (!ratios.empty()) state.counters["ratio_best"] = bestEngine / bestBare;
     state.counters["goal"] = 1.2;
 }
-BENCHMARK(BM_ProtocolRoundTripEngineVsBareFuse)->Iterations(41)->UseRealTime();
+BENCHMARK(BM_ProtocolRoundTripEngineVsBareFuse)->Iterations(nimbrel::bench::Iterations(41))->UseRealTime();
 
 }  // namespace
 
@@ -141,16 +155,22 @@ void BM_EngineBackendRoundTripAlone(benchmark::State& state) {
     simulator.LoadDefaultScenario();
     const std::string server = simulator.Servers().front()->Name();
     EngineShareBackend backend(simulator, OpenStateDirectory(dir));
+    LogInThisProcess(backend, *simulator.Servers().front());
     nimbrel::Bytes instruction(10, 0), status(4, 0);
     nimbrel::PutU32(instruction, 0, 0xB3DE);
     const pid_t caller = ::getpid();
     for (auto _ : state) {
-        backend.WriteProtocol(server, caller, 0xB3DE, instruction);
-        benchmark::DoNotOptimize(backend.ReadProtocol(server, caller, 0x0800, status));
+        // A refused access would measure the refusal, not the round trip.
+        if (backend.WriteProtocol(server, caller, 0xB3DE, instruction) != 10 ||
+            backend.ReadProtocol(server, caller, 0x0800, status) != 4) {
+            state.SkipWithError("a protocol-file transfer failed");
+            break;
+        }
+        benchmark::DoNotOptimize(status.data());
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
-BENCHMARK(BM_EngineBackendRoundTripAlone);
+BENCHMARK(BM_EngineBackendRoundTripAlone)->Apply(nimbrel::bench::Brief);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/bytes.h"
 #include "netmgt/channel.h"
 #include "netmgt/objects_lists.h"
@@ -213,12 +214,12 @@ void BM_WalkInProcess(benchmark::State& state) {
     NetMgt_ServerProtocolDisable(index);
     SetChannelBackend(nullptr);
 }
-BENCHMARK(BM_WalkInProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkInProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(nimbrel::bench::Brief);
 
 #ifdef NIMBREL_BENCH_FUSE
 void BM_WalkFuse(benchmark::State& state) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        state.SkipWithError("/dev/fuse is not usable here");
+        state.SkipWithError((nimbrel::bench::kUnavailable + std::string("/dev/fuse is not usable here")).c_str());
         return;
     }
     std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-bench-XXXXXX").string();
@@ -254,7 +255,7 @@ void BM_WalkFuse(benchmark::State& state) {
     ::unsetenv("NIMBREL_SHARES_ROOT");
     std::filesystem::remove_all(root);
 }
-BENCHMARK(BM_WalkFuse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WalkFuse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(nimbrel::bench::Iterations(20));
 
 #ifdef NIMBREL_SERVER_EXE
 // The same server as a scenario file for the daemon.
@@ -277,7 +278,7 @@ std::string WalkScenarioJson() {
 
 void BM_WalkDaemon(benchmark::State& state) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        state.SkipWithError("/dev/fuse is not usable here");
+        state.SkipWithError((nimbrel::bench::kUnavailable + std::string("/dev/fuse is not usable here")).c_str());
         return;
     }
     std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-bench-XXXXXX").string();
@@ -330,7 +331,7 @@ void BM_WalkDaemon(benchmark::State& state) {
     ::unsetenv("NIMBREL_SHARES_ROOT");
     std::filesystem::remove_all(root);
 }
-BENCHMARK(BM_WalkDaemon)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WalkDaemon)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(nimbrel::bench::Iterations(20));
 #endif
 #endif
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/trace.h"
 
 namespace {
@@ -48,7 +49,7 @@ void BM_TracePushPopVsBareList(benchmark::State& state) {
     state.counters["ratio"] = traced / bare;
     state.counters["goal"] = 2.0;
 }
-BENCHMARK(BM_TracePushPopVsBareList)->Iterations(200);
+BENCHMARK(BM_TracePushPopVsBareList)->Iterations(nimbrel::bench::Iterations(200));
 
 }  // namespace
 

@@ -54,6 +54,40 @@ std::string FromWireBytes(std::span<const std::uint8_t> bytes) {
     return Convert("UTF-8", WireCodePage().c_str(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+namespace {
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::uint8_t UpperCp1252(std::uint8_t c) {
+    switch (c) {
+        case 0x9A: return 0x8A;  // s caron
+        case 0x9C: return 0x8C;  // oe
+        case 0x9E: return 0x8E;  // z caron
+        case 0xFF: return 0x9F;  // y diaeresis
+        case 0xF7: return c;     // division sign, between the small letters
+        default: break;
+    }
+    if (c >= 0xE0 && c <= 0xFE) return static_cast<std::uint8_t>(c - 0x20);
+    return static_cast<std::uint8_t>(UpperAscii(static_cast<char>(c)));
+}
+
+bool Cp932LeadByte(std::uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+}  // namespace
+
+std::string WireUpperCase(const std::string& utf8) {
+    std::string wire = ToWireBytes(utf8);
+    if (WireCodePage() == "CP932") {
+        for (std::size_t i = 0; i < wire.size(); ++i) {
+            if (Cp932LeadByte(static_cast<std::uint8_t>(wire[i]))) ++i;  // the trail byte is no letter of its own
+            else wire[i] = UpperAscii(wire[i]);
+        }
+    } else {
+        for (char& c : wire) c = static_cast<char>(UpperCp1252(static_cast<std::uint8_t>(c)));
+    }
+    return FromWireBytes({reinterpret_cast<const std::uint8_t*>(wire.data()), wire.size()});
+}
+
 std::size_t Utf8Length(const std::string& text) {
     std::size_t n = 0;
     for (unsigned char c : text)

@@ -15,6 +15,12 @@ std::string ToWireBytes(const std::string& utf8);
 // Wire bytes to UTF-8 (zero bytes stay zero characters).
 std::string FromWireBytes(std::span<const std::uint8_t> bytes);
 
+// Upper case by the wire code page's own rules: every letter of the Western
+// code page (accented ones too), the ASCII letters of the Japanese one, whose
+// double-byte characters stay as they are. Characters the code page lacks
+// become '?', as they do on the wire.
+std::string WireUpperCase(const std::string& utf8);
+
 // UTF-8 character helpers: "characters" always means characters, not bytes.
 std::size_t Utf8Length(const std::string& text);
 std::string Utf8Left(const std::string& text, std::size_t characters);

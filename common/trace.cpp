@@ -101,8 +101,8 @@ void LogLine(const std::string& text) {
     FlushLog();
 }
 
-void LogError(std::optional<std::int32_t> number, std::optional<std::string> description) {
-    if (number) WriteRaw("***** ERROR: (" + std::to_string(*number) + ") " + RuntimeErrorText(*number));
+void LogError(std::optional<ErrorNumber> number, std::optional<std::string> description) {
+    if (number) WriteRaw("***** ERROR: (" + std::to_string(number->value) + ") " + ErrorText(*number));
     if (description) WriteRaw("***** ERROR: " + *description);
     FlushLog();
 }
@@ -167,31 +167,6 @@ void ReportError(std::int16_t depth, std::optional<std::int32_t>, std::optional<
     Ui().MessageBox(message, kStyleExclamation, LoadText(271));
     LogError(std::nullopt, "Source: " + src + "\r\nError description: " + description.value_or(""));
     DumpTraceStack(depth);
-}
-
-std::string RuntimeErrorText(std::int32_t number) {
-    switch (number) {
-        case 5: return "Invalid procedure call or argument";
-        case 6: return "Overflow";
-        case 7: return "Out of memory";
-        case 9: return "Subscript out of range";
-        case 11: return "Division by zero";
-        case 13: return "Type mismatch";
-        case 52: return "Bad file name or number";
-        case 53: return "File not found";
-        case 55: return "File already open";
-        case 57: return "Device I/O error";
-        case 61: return "Disk full";
-        case 67: return "Too many files";
-        case 68: return "Device unavailable";
-        case 70: return "Permission denied";
-        case 71: return "Disk not ready";
-        case 75: return "Path/File access error";
-        case 76: return "Path not found";
-        case 91: return "Object variable not set";
-        case 429: return "Component can't create object";
-        default: return "Application-defined or object-defined error";
-    }
 }
 
 void ResetTraceForTests() {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/error.h"
+#include "common/error_text.h"
+
 namespace nimbrel {
 
 // Who is logging: set once by each program before LogOpen.
@@ -31,7 +34,8 @@ const std::vector<std::string>& TraceStack();
 void LogOpen();
 void LogClose();
 void LogLine(const std::string& text);
-void LogError(std::optional<std::int32_t> number = std::nullopt,
+// The number's line gives the text of its own space (ErrorText).
+void LogError(std::optional<ErrorNumber> number = std::nullopt,
               std::optional<std::string> description = std::nullopt);
 void FlushLog();
 // Full path of the open log file; empty when none is open.
@@ -45,9 +49,6 @@ void ReportError(std::int16_t depth, std::optional<std::int32_t> number = std::n
                  std::optional<std::string> source = std::nullopt,
                  std::optional<std::string> description = std::nullopt);
 void DumpTraceStack(std::int16_t depth);
-
-// Text of a run-time error number as the log prints it after "(n) ".
-std::string RuntimeErrorText(std::int32_t number);
 
 // Tests only: back to the start state (flag off, stacks empty, log closed).
 void ResetTraceForTests();

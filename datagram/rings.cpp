@@ -6,7 +6,7 @@ namespace nimbrel::datagram {
 
 bool DatagramRing::Queue(std::span<const std::uint8_t> datagram) {
     if (datagram.size() > kMaxDatagramSize) return false;
-    const auto next = static_cast<std::int16_t>((write_ + 1) % kEntries);
+    const int next = (write_ + 1) % Size();
     if (next == read_) return false;
     Entry& e = entries_[static_cast<std::size_t>(write_)];
     std::copy(datagram.begin(), datagram.end(), e.bytes.begin());
@@ -19,7 +19,7 @@ bool DatagramRing::Take(Bytes& datagram) {
     if (Empty()) return false;
     const Entry& e = entries_[static_cast<std::size_t>(read_)];
     datagram.assign(e.bytes.begin(), e.bytes.begin() + e.length);
-    read_ = static_cast<std::int16_t>((read_ + 1) % kEntries);
+    read_ = (read_ + 1) % Size();
     return true;
 }
 

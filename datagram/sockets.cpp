@@ -38,6 +38,8 @@ OpenOutcome OpenSocketSet(SocketSet& set) {
     if (set.lastResult != 0) return Fail(set, OpenFailure::kReceiveBind);
     set.lastResult = api.SetNonBlocking(set.receiveSocket);
     if (set.lastResult != 0) return Fail(set, OpenFailure::kReceiveBlocking);
+    // Not fatal: a smaller buffer only loses answers when very many come at once.
+    api.SetReceiveBuffer(set.receiveSocket, kReceiveBufferBytes);
 
     set.sendSocket = api.CreateUdpSocket();
     if (set.sendSocket == p::kNoSocket) return Fail(set, OpenFailure::kSendCreate);

@@ -12,6 +12,11 @@
 
 namespace nimbrel::datagram {
 
+// Receive buffer asked for: the answers of a whole network to one broadcast
+// arrive within milliseconds and wait there for the next receive step. The
+// system counts some 1 to 2 KB per small datagram, so this holds thousands.
+inline constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
+
 struct SocketSet {
     platform::UdpSocketApi* api = &platform::SystemUdpSockets();
     platform::DatagramSettings settings;

@@ -40,24 +40,26 @@ void ReceiveStep(DatagramStation& station, DatagramWindow& window) {
     // One byte more than a datagram may have, so that a longer one is seen
     // and dropped rather than cut to a size that happens to look valid.
     std::array<std::uint8_t, kMaxDatagramSize + 1> buffer{};
-    const int n = ReceiveOne(station.sockets, buffer);
-    if (n == p::kSocketError) {
-        const int error = station.sockets.lastError;
-        if (Fatal(error)) {
-            Ui().MessageBox(LoadText(782, {{"|1", std::to_string(error)}}), kStyleExclamation, "System Error");
-            window.EndProgram();
+    for (int reads = 0; reads < kMaxReadsPerStep && station.receiveQueue.FreePlaces() > 0; ++reads) {
+        const int n = ReceiveOne(station.sockets, buffer);
+        if (n == p::kSocketError) {
+            const int error = station.sockets.lastError;
+            if (Fatal(error)) {
+                Ui().MessageBox(LoadText(782, {{"|1", std::to_string(error)}}), kStyleExclamation, "System Error");
+                window.EndProgram();
+            }
+            return;  // nothing more waiting
         }
-        return;
+        if (n > static_cast<int>(kMaxDatagramSize)) continue;
+        std::span<const std::uint8_t> datagram(buffer.data(), static_cast<std::size_t>(n));
+        if (!IsValidDatagram(datagram)) continue;
+        station.receiveQueue.Queue(datagram);
     }
-    if (n > static_cast<int>(kMaxDatagramSize)) return;
-    std::span<const std::uint8_t> datagram(buffer.data(), static_cast<std::size_t>(n));
-    if (!IsValidDatagram(datagram)) return;
-    station.receiveQueue.Queue(datagram);
 }
 
-void DispatchStep(DatagramStation& station, DatagramWindow& window) {
-    Bytes d;
-    if (!station.receiveQueue.Take(d)) return;
+namespace {
+
+void DispatchOne(const Bytes& d, DatagramWindow& window) {
     const Header h = DecodeHeader(d);
     if ((h.command == kFindServers && h.direction == kDirectionReply) ||
         (h.command == kAnnouncement && h.direction == kDirectionRequest)) {
@@ -79,6 +81,13 @@ void DispatchStep(DatagramStation& station, DatagramWindow& window) {
         window.ClearServerList();
         window.QueueFindServers();
     }
+}
+
+}  // namespace
+
+void DispatchStep(DatagramStation& station, DatagramWindow& window) {
+    Bytes d;
+    while (station.receiveQueue.Take(d)) DispatchOne(d, window);
 }
 
 void SendStep(DatagramStation& station, DatagramWindow& window) {

@@ -31,10 +31,18 @@ public:
     virtual void EndProgram() = 0;
 };
 
+// Places of the receive queue. One receive step takes up to this many less
+// one and one dispatch step handles them all: some 800 answers a second at
+// the three-tick cadence, while one step's rows stay a short piece of work.
+inline constexpr int kReceiveQueueEntries = 128;
+// Reads of one receive step at most, valid or not: a flood of foreign
+// datagrams must not hold the window.
+inline constexpr int kMaxReadsPerStep = 4 * kReceiveQueueEntries;
+
 struct DatagramStation {
     SocketSet sockets;
     DatagramRing sendQueue;
-    DatagramRing receiveQueue;
+    DatagramRing receiveQueue{kReceiveQueueEntries};
     std::int16_t timerPhase = 0;
     bool socketsOpen = false;
     // Set while a step runs, so that ticks falling due while one of its
@@ -46,8 +54,12 @@ struct DatagramStation {
 // A tick that arrives while a step is still running does nothing.
 void TimerPhase(DatagramStation& station, DatagramWindow& window);
 
+// Takes every valid datagram the socket holds, up to the receive queue's
+// free places (and kMaxReadsPerStep reads).
 void ReceiveStep(DatagramStation& station, DatagramWindow& window);
+// Handles every queued datagram, oldest first.
 void DispatchStep(DatagramStation& station, DatagramWindow& window);
+// Sends the oldest queued datagram: one per three ticks, as ever.
 void SendStep(DatagramStation& station, DatagramWindow& window);
 
 }  // namespace nimbrel::datagram

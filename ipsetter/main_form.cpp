@@ -247,18 +247,26 @@ void MainForm::c3dSetServerProperties_Click() {
 
 void MainForm::c3dRebootServer_Click() {
     if (selectedRow_ == -1) return;
+    // The timer runs under the question: a new search may empty and refill the
+    // list and move the selection. Yes is for the server asked about.
+    const auto chosen = dg::ParseEthernetAddress(RowEthernetText(selectedRow_));
+    if (!chosen) return;
     const int answer =
         Ui().MessageBox(LoadText(582, {{"|1", RowServerName(selectedRow_)}}), kStyleQuestionYesNo, LoadText(583));
-    if (answer == kAnswerYes) QueueReboot(selectedRow_);
+    if (answer != kAnswerYes) return;
+    if (!QueueRebootOf(*chosen)) Ui().MessageBox(LoadText(535), kStyleExclamation, "");
 }
 
 void MainForm::QueueReboot(int row) {
-    auto ethernet = dg::ParseEthernetAddress(RowEthernetText(row));
-    if (!ethernet) return;
-    const int i = FindServerByEthernet(*ethernet);
-    if (i < 0) return;
+    if (auto ethernet = dg::ParseEthernetAddress(RowEthernetText(row))) QueueRebootOf(*ethernet);
+}
+
+bool MainForm::QueueRebootOf(const dg::EthernetAddress& ethernet) {
+    const int i = FindServerByEthernet(ethernet);
+    if (i < 0) return false;
     const FoundServer& s = servers_.At(i);
     dg::QueueRebootRequest(station_.sendQueue, static_cast<std::uint8_t>(s.version), s.ethernet);
+    return true;
 }
 
 void MainForm::mnuFILE_EXIT_Click() { close(); }

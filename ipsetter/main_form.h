@@ -44,6 +44,9 @@ public:
     void ClearServerList() override;
     void QueueFindServers() override;
     void QueueReboot(int row) override;
+    // Queues a reboot of the server with this Ethernet address; false when it
+    // is no longer in the table (nothing is sent).
+    bool QueueRebootOf(const datagram::EthernetAddress& ethernet);
     void EndProgram() override;
 
     void SelectRow(int row);

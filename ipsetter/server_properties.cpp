@@ -107,6 +107,7 @@ bool frmServerProperties::FormLoad() {
         Ui().MessageBox(LoadText(535), kStyleExclamation, "");
         return false;
     }
+    chosen_ = *ethernet;
     const FoundServer& s = main_.Servers().At(i);
     txtServerName_->setText(FieldText(s.serverName));
     txtDomainName_->setText(FieldText(s.domainName));
@@ -193,8 +194,7 @@ void frmServerProperties::cmdOK_Click() {
 void frmServerProperties::cmdCancel_Click() { reject(); }
 
 bool frmServerProperties::QueueSetProperties(const dg::ServerDescription& record) {
-    auto ethernet = dg::ParseEthernetAddress(main_.RowEthernetText(main_.SelectedRow()));
-    const int i = ethernet ? main_.FindServerByEthernet(*ethernet) : -1;
+    const int i = chosen_ ? main_.FindServerByEthernet(*chosen_) : -1;
     if (i < 0) return false;
     const FoundServer& s = main_.Servers().At(i);
     dg::QueueSetPropertiesRequest(main_.Station().sendQueue, record, static_cast<std::uint8_t>(s.version),

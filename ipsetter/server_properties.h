@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 #include "datagram/format.h"
 
 class QLabel;
@@ -36,11 +38,15 @@ private:
     // False with the message shown and the focus on the box when invalid.
     bool CheckName(QLineEdit* box, int tooLongId, int emptyId, std::string& field);
     bool CheckAddress(QLineEdit* box, int invalidId, datagram::Ipv4Address& address);
-    // Queues the request for the selected row's server; false when that server is gone.
+    // Queues the request for the server the dialog was loaded for; false when
+    // that server is no longer in the table.
     bool QueueSetProperties(const datagram::ServerDescription& record);
     void Tidy(QLineEdit* box, const QString& text);
 
     MainForm& main_;
+    // The server shown: the list may be refilled and the selection moved while
+    // the dialog is open, and OK must still go to this one.
+    std::optional<datagram::EthernetAddress> chosen_;
     bool settingsChanged_ = false;
     QLabel* lblServerName_ = nullptr;
     QLabel* lblDomainName_ = nullptr;

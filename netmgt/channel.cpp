@@ -33,7 +33,7 @@ ServerStructureElement* Record(std::int16_t index) {
 
 [[noreturn]] void RaiseChannelError(int error, int textId, const std::string& description) {
     throw RaisedError(error != 0 ? error : EIO, LoadText(kTextProtocolSource),
-                      LoadText(textId, {{"|1", description}}));
+                      LoadText(textId, {{"|1", description}}), ErrorSpace::System);
 }
 
 }  // namespace
@@ -54,19 +54,21 @@ std::int16_t NetMgt_ServerProtocolEnable(std::int16_t& index) {
 
     TracePush(kNetWFunc, "NetMgt_ServerProtocolEnable");
     std::int32_t handle = -1;
-    int error = 0;
+    int opened = 0;
+    ErrorNumber error;
     try {
-        handle = Channel().Open(ProtocolFilePath(*server), error);
-        if (handle > INT16_MAX || handle < INT16_MIN) error = kErrorOverflow;
-        else if (handle < 1 && error == 0) error = EBADF;
-        if (error == 0 && server->Protocol == kProtocolSmb) {
+        handle = Channel().Open(ProtocolFilePath(*server), opened);
+        error = ErrorNumber(opened, ErrorSpace::System);
+        if (handle > INT16_MAX || handle < INT16_MIN) error = ErrorNumber(kErrorOverflow);
+        else if (handle < 1 && opened == 0) error = ErrorNumber(EBADF, ErrorSpace::System);
+        if (error.value == 0 && server->Protocol == kProtocolSmb) {
             std::uint8_t scratch[kSmbInitSize];
             for (int i = 0; i < kSmbInitReads; ++i) NetMgt_ReadResult(handle, kSmbInitCode, scratch, "initialize protocol");
         }
     } catch (const RaisedError& e) {
-        error = e.Number();
+        error = e.Code();
     }
-    if (error != 0) {
+    if (error.value != 0) {
         // The table never learns this handle, so nobody else would close it.
         if (handle >= 1) Channel().Close(handle);
         LogError(error, "Could not open protocol file!");

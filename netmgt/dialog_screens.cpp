@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/bytes.h"
+#include "common/codepage.h"
 #include "common/error.h"
 #include "common/helpers.h"
 #include "common/settings.h"
@@ -50,7 +51,10 @@ std::string ScreenText(std::int16_t index, std::int32_t dialog) {
     int error = 0;
     auto path = platform::ResolveNetworkPath(ScreensFilePath(ServerStructure[static_cast<std::size_t>(index)]), error);
     if (!path) return {};
-    return ReadSettingText("Screens", "Line" + std::to_string(dialog), "", *path);
+    // The server writes its texts in its own code page, like every wire text;
+    // "%" and "\n" are found in the converted text, never inside a character.
+    const std::string raw = ReadSettingText("Screens", "Line" + std::to_string(dialog), "", *path);
+    return FromWireBytes({reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()});
 }
 
 // Hides the waiting window on every way out, a raised error included.
@@ -63,7 +67,7 @@ struct WaitWindowGuard {
 void SetDialogClock(DialogClock* clock) { installedClock = clock; }
 
 std::string ScreensFilePath(const ServerStructureElement& server) {
-    return "\\\\" + server.ServerName + "\\SYS\\ADMIN\\SCREENS.TXT";
+    return "\\\\" + server.ServerName + kScreensFileInShare;
 }
 
 std::int16_t NetMgtGetDialogInformation(std::int16_t index, std::int32_t& dialog, std::string& prompt,

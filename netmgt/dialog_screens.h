@@ -33,7 +33,9 @@ public:
 // Installs clock (not owned); nullptr restores the real one.
 void SetDialogClock(DialogClock* clock);
 
-// The screens file on the server's system volume.
+// The screens file lies on the server's ADMIN share, not on a volume.
+constexpr const char* kScreensFileInShare = "\\ADMIN\\SCREENS.TXT";
+// "\\SERVER\ADMIN\SCREENS.TXT"
 std::string ScreensFilePath(const ServerStructureElement& server);
 
 // Polls until the server leaves its dialogs or waits for an answer; returns

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/bytes.h"
+#include "common/codepage.h"
 #include "common/trace.h"
 #include "netmgt/channel.h"
 #include "netmgt/request.h"
@@ -62,7 +63,7 @@ void CutAtColon(std::string& name) {
 void PutVolumeName(Bytes& record, std::size_t offset, std::string& name) {
     if (name.empty()) return;
     CutAtColon(name);
-    PutText(record, offset, kNameWidth, UpperAscii(name) + ":");
+    PutText(record, offset, kNameWidth, WireUpperCase(name) + ":");
 }
 
 Bytes SelectRecord(std::uint32_t command, std::uint16_t sub, std::int16_t volumeNumber) {
@@ -159,7 +160,7 @@ std::int16_t NetMgt_VolumeRenameAndCheck(std::int16_t index, std::int16_t volume
     NetMgtRenameVolume(index, volumeNumber, newName);
     std::int16_t removable = False;
     nameReadBack = NetMgt_GetVolumeName(index, volumeNumber, &removable);
-    if (!newName.empty()) return nameReadBack == UpperAscii(newName) ? 0 : kCheckFailed;
+    if (!newName.empty()) return nameReadBack == WireUpperCase(newName) ? 0 : kCheckFailed;
     return removable ? kCheckFailed : 0;
 }
 

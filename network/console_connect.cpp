@@ -41,7 +41,7 @@ std::int16_t ConnectServer(std::int16_t index, std::int16_t& showMessages) {
         return kFalse;
     } catch (const RaisedError& e) {
         Ui().MessageBox(e.Description(), kStyleExclamation, "");
-        LogError(e.Number());
+        LogError(e.Code());
         // The routines the error passed through left their entries: unwind to ours.
         while (TraceDepth() > depth) TracePop();
         return kFalse;

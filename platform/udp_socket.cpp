@@ -80,6 +80,13 @@ public:
         return Status(::setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on));
     }
 
+    int SetReceiveBuffer(SocketHandle s, int bytes) override {
+        // Beyond the system's ceiling (net.core.rmem_max) only a privileged
+        // process may go; anyone else gets the ceiling.
+        if (::setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0) return 0;
+        return Status(::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes));
+    }
+
     int SendTo(SocketHandle s, std::span<const std::uint8_t> bytes, const SocketAddress& to) override {
         sockaddr_in sa = ToSockaddr(to);
         ssize_t n = ::sendto(s, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa),

@@ -62,6 +62,9 @@ public:
     virtual int BindShared(SocketHandle socket, const SocketAddress& local) = 0;
     virtual int SetNonBlocking(SocketHandle socket) = 0;
     virtual int SetBroadcast(SocketHandle socket) = 0;
+    // Asks for a receive buffer of `bytes`; the system may grant less. 0 or
+    // kSocketError. Sockets without such a setting keep their default.
+    virtual int SetReceiveBuffer(SocketHandle, int) { return 0; }
     // Bytes sent or kSocketError.
     virtual int SendTo(SocketHandle socket, std::span<const std::uint8_t> bytes, const SocketAddress& to) = 0;
     // Bytes received or kSocketError; a datagram longer than the buffer is cut.

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "server/fuse/share_paths.h"
 #include "server/provider/names.h"
 #include "server/provider/network_provider.h"
 
@@ -101,7 +102,9 @@ std::vector<std::string> EngineShareBackend::ServerFiles(const std::string& serv
     ServerEngine* e = Engine(server);
     if (!e) return paths;
     for (auto& f : e->ShareFiles()) {
-        if (auto slash = f.path.rfind('/'); slash != std::string::npos) store_.EnsureFolder(server, f.path.substr(0, slash));
+        // Files of the ADMIN share have no folder on SYS.
+        if (auto slash = f.path.rfind('/'); slash != std::string::npos && !OnAdminShare(f.path))
+            store_.EnsureFolder(server, f.path.substr(0, slash));
         paths.push_back(std::move(f.path));
     }
     return paths;

@@ -38,10 +38,10 @@ struct Faults {
 // The longest reply delay the control interface accepts.
 inline constexpr std::int64_t kMaxFaultDelayMs = 60000;
 
-// A file the FUSE front serves read-only on the SYS volume, produced by the
-// engine (SCREENS.TXT, the swap test's output).
+// A file the FUSE front serves read-only, produced by the engine: SCREENS.TXT
+// on the ADMIN share, the swap test's output on SYS.
 struct ShareFile {
-    std::string path;  // relative to SYS, '/'-separated, e.g. "ADMIN/SCREENS.TXT"
+    std::string path;  // '/'-separated; "ADMIN/..." is on the ADMIN share, anything else relative to SYS
     std::string content;
 };
 

@@ -112,23 +112,29 @@ std::string MatchCase(int folder, const std::string& relative) {
     return matched;
 }
 
+bool IsAdmin(const SharePath& p) { return p.node == ShareNode::AdminShare || p.node == ShareNode::AdminEntry; }
+
 Node Resolve(const char* path) {
     Node n{Parse(path)};
-    if (n.node != ShareNode::VolumeEntry) return n;
+    const bool admin = IsAdmin(n);
+    if (n.node != ShareNode::VolumeEntry && !admin) return n;
     // Listing the server files first also creates the folders they lie in.
     std::vector<std::string> files = Backend().ServerFiles(n.server);
-    if (int folder = Folder(n); folder >= 0) n.relative = MatchCase(folder, n.relative);
+    if (int folder = Folder(n); !admin && folder >= 0) n.relative = MatchCase(folder, n.relative);
     for (const auto& f : files) {
+        if (OnAdminShare(f) != admin) continue;
         if (SameNameIgnoringCase(f, n.relative)) n.serverFile = f;
         else if (IsInside(f, n.relative)) n.holdsServerFiles = true;
     }
     return n;
 }
 
-// Names of the server files lying directly in `folder` ("." for the top).
-std::vector<std::string> ServerFilesIn(const std::string& server, const std::string& folder) {
+// Names of the server files lying directly in `folder` of SYS ("." for its
+// top) or, with `admin`, of the ADMIN share.
+std::vector<std::string> ServerFilesIn(const std::string& server, const std::string& folder, bool admin) {
     std::vector<std::string> names;
     for (const auto& f : Backend().ServerFiles(server)) {
+        if (OnAdminShare(f) != admin) continue;
         if (folder == ".") {
             if (f.find('/') == std::string::npos) names.push_back(f);
         } else if (IsInside(f, folder) && f.find('/', folder.size() + 1) == std::string::npos) {
@@ -174,6 +180,18 @@ int OpGetattr(const char* path, struct stat* st, fuse_file_info* fi) {
         if (dir < 0) return dir;
         return Errno(::fstatat(dir, p.relative.c_str(), st, AT_SYMLINK_NOFOLLOW));
     }
+    case ShareNode::AdminShare:
+    case ShareNode::AdminEntry: {
+        if (!p.serverFile.empty()) {
+            auto content = Backend().ServerFileContent(p.server, p.serverFile);
+            if (!content) return -ENOENT;
+            FillSynthetic(st, S_IFREG | 0444, static_cast<off_t>(content->size()));
+            return 0;
+        }
+        if (p.node == ShareNode::AdminEntry && !p.holdsServerFiles) return -ENOENT;
+        FillSynthetic(st, S_IFDIR | 0555, 0);
+        return 0;
+    }
     case ShareNode::Missing:
         break;
     }
@@ -190,6 +208,14 @@ int OpReaddir(const char* path, void* buf, fuse_fill_dir_t filler, off_t, fuse_f
     }
     if (p.node == ShareNode::ServerFolder) {
         filler(buf, kSystemVolume, nullptr, 0, FUSE_FILL_DIR_PLUS);
+        filler(buf, kAdminShare, nullptr, 0, FUSE_FILL_DIR_PLUS);
+        return 0;
+    }
+    if (IsAdmin(p)) {
+        if (!p.serverFile.empty()) return -ENOTDIR;
+        if (p.node == ShareNode::AdminEntry && !p.holdsServerFiles) return -ENOENT;
+        for (const auto& name : ServerFilesIn(p.server, p.relative, true))
+            filler(buf, name.c_str(), nullptr, 0, FUSE_FILL_DIR_PLUS);
         return 0;
     }
     if (p.node != ShareNode::Volume && p.node != ShareNode::VolumeEntry) return p.node == ShareNode::Missing ? -ENOENT : -ENOTDIR;
@@ -205,7 +231,7 @@ int OpReaddir(const char* path, void* buf, fuse_fill_dir_t filler, off_t, fuse_f
         return -error;
     }
     // The server's files hide real ones of the same name.
-    std::vector<std::string> overlay = ServerFilesIn(p.server, p.relative);
+    std::vector<std::string> overlay = ServerFilesIn(p.server, p.relative, false);
     if (p.node == ShareNode::Volume) overlay.push_back(kProtocolFile);
     for (const auto& name : overlay) filler(buf, name.c_str(), nullptr, 0, FUSE_FILL_DIR_PLUS);
     while (dirent* e = ::readdir(d)) {
@@ -225,7 +251,7 @@ int Fixed(const SharePath& p) { return p.node == ShareNode::Missing ? -ENOENT : 
 int OpMkdir(const char* path, mode_t mode) {
     Node p = Resolve(path);
     // Servers and volumes come from the scenario, not from clients.
-    if (p.node == ShareNode::Missing) return -EACCES;
+    if (p.node == ShareNode::Missing || IsAdmin(p)) return -EACCES;
     if (p.node != ShareNode::VolumeEntry || !p.serverFile.empty()) return -EEXIST;
     int dir = Folder(p);
     return dir < 0 ? dir : Errno(::mkdirat(dir, p.relative.c_str(), mode));
@@ -303,6 +329,13 @@ int OpenNode(const char* path, fuse_file_info* fi, const mode_t* create) {
         fi->direct_io = 1;
         fi->keep_cache = 0;
         fi->nonseekable = 0;
+        break;
+    case ShareNode::AdminShare:
+    case ShareNode::AdminEntry:
+        if (create != nullptr || (fi->flags & O_ACCMODE) != O_RDONLY) return -EACCES;
+        if (p.serverFile.empty()) return p.holdsServerFiles || p.node == ShareNode::AdminShare ? -EISDIR : -ENOENT;
+        handle->serverFile = p.serverFile;
+        fi->direct_io = 1;
         break;
     case ShareNode::VolumeEntry: {
         if (!p.serverFile.empty()) {

@@ -14,6 +14,12 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool OnAdminShare(std::string_view serverFile) {
+    const std::string_view share = kAdminShare;
+    return serverFile.size() > share.size() && serverFile[share.size()] == '/' &&
+           SameNameIgnoringCase(serverFile.substr(0, share.size()), share);
+}
+
 SharePath ParseSharePath(std::string_view path,
                          const std::function<std::optional<std::string>(std::string_view)>& findServer) {
     std::vector<std::string_view> parts;
@@ -35,6 +41,15 @@ SharePath ParseSharePath(std::string_view path,
     result.server = *server;
     if (parts.size() == 1) {
         result.node = ShareNode::ServerFolder;
+        return result;
+    }
+    if (SameNameIgnoringCase(parts[1], kAdminShare)) {
+        result.node = parts.size() == 2 ? ShareNode::AdminShare : ShareNode::AdminEntry;
+        result.relative = kAdminShare;
+        for (std::size_t i = 2; i < parts.size(); ++i) {
+            result.relative += '/';
+            result.relative += parts[i];
+        }
         return result;
     }
     if (!SameNameIgnoringCase(parts[1], kSystemVolume)) return result;

@@ -17,7 +17,8 @@ std::vector<std::string> StaticShareBackend::ServerFiles(const std::string& serv
     std::lock_guard lock(mutex_);
     std::vector<std::string> paths;
     for (const auto& [path, content] : files_) {
-        if (auto slash = path.rfind('/'); slash != std::string::npos) store_.EnsureFolder(server, path.substr(0, slash));
+        if (auto slash = path.rfind('/'); slash != std::string::npos && !OnAdminShare(path))
+            store_.EnsureFolder(server, path.substr(0, slash));
         paths.push_back(path);
     }
     return paths;

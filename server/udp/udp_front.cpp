@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "common/error.h"
+#include "server/udp/open_file_limit.h"
 
 namespace nimbrel::sim {
 
@@ -22,6 +23,7 @@ namespace dg = nimbrel::datagram;
 namespace {
 
 constexpr const char* kSource = "nimbrel-server datagrams";
+constexpr int kBroadcastBufferBytes = 8 * 1024 * 1024;
 
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -73,11 +75,9 @@ struct UdpFront::Endpoint {
     ServerEngine* engine = nullptr;
     std::unique_ptr<DatagramResponder> responder;
     dg::Ipv4Address address{};
-    int unicastFd = -1;    // own address: receives directed datagrams, sends everything
-    int broadcastFd = -1;  // broadcast address: receives broadcasts
+    int unicastFd = -1;  // own address: receives directed datagrams, sends everything
     ~Endpoint() {
         if (unicastFd >= 0) ::close(unicastFd);
-        if (broadcastFd >= 0) ::close(broadcastFd);
     }
 };
 
@@ -103,16 +103,35 @@ void UdpFront::Start() {
     std::uint32_t base = std::uint32_t{first_[1]} << 16 | std::uint32_t{first_[2]} << 8 | first_[3];
     std::uint32_t i = 0;
     endpoints_.clear();
-    for (ServerEngine* engine : servers_) {
-        auto e = std::make_unique<Endpoint>();
-        std::uint32_t n = base + i++;
-        e->engine = engine;
-        e->address = {127, static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
-                      static_cast<std::uint8_t>(n)};
-        e->unicastFd = BoundSocket(e->address, options_.port);
-        e->broadcastFd = BoundSocket(broadcast_, options_.port);
-        e->responder = std::make_unique<DatagramResponder>(*engine);
-        endpoints_.push_back(std::move(e));
+    // One socket per server plus the shared ones; a large scenario needs more
+    // than the usual soft limit of 1024.
+    RaiseOpenFileLimit(servers_.size() + kSpareDescriptors);
+    try {
+        // Every server hears every broadcast: one socket takes them for all, so
+        // a broadcast is not copied once per server by the system.
+        broadcastFd_ = BoundSocket(broadcast_, options_.port);
+        // Room for a whole network's announcements and answers, which come
+        // back here at once: a workstation's request must not be dropped
+        // behind them. Past net.core.rmem_max only for a privileged process.
+        int room = kBroadcastBufferBytes;
+        if (::setsockopt(broadcastFd_, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room) != 0)
+            ::setsockopt(broadcastFd_, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+        for (ServerEngine* engine : servers_) {
+            auto e = std::make_unique<Endpoint>();
+            std::uint32_t n = base + i++;
+            e->engine = engine;
+            e->address = {127, static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
+                          static_cast<std::uint8_t>(n)};
+            e->unicastFd = BoundSocket(e->address, options_.port);
+            e->responder = std::make_unique<DatagramResponder>(*engine);
+            endpoints_.push_back(std::move(e));
+        }
+    } catch (const RaisedError& e) {
+        CloseSockets();
+        if (e.Number() != EMFILE && e.Number() != ENFILE) throw;
+        throw RaisedError(e.Number(), kSource,
+                          e.Description() + " after " + std::to_string(i) + " of " + std::to_string(servers_.size()) +
+                              " servers: " + OpenFileLimitText(e.Number()));
     }
     if (::pipe2(wakeFds_, O_CLOEXEC | O_NONBLOCK) != 0)
         throw RaisedError(errno, kSource, std::string("pipe: ") + std::strerror(errno));
@@ -131,7 +150,13 @@ void UdpFront::Stop() {
         if (fd >= 0) ::close(fd);
         fd = -1;
     }
+    CloseSockets();
+}
+
+void UdpFront::CloseSockets() {
     endpoints_.clear();
+    if (broadcastFd_ >= 0) ::close(broadcastFd_);
+    broadcastFd_ = -1;
 }
 
 UdpFront::Endpoint* UdpFront::Find(const std::string& serverName) const {
@@ -174,21 +199,46 @@ void UdpFront::SendDue(std::vector<Pending>& queue) {
     queue.erase(queue.begin(), it);
 }
 
-void UdpFront::Receive(Endpoint& endpoint, int fd, std::vector<Pending>& queue) {
+namespace {
+
+// One datagram from fd with its IPv4 sender; false when nothing is waiting.
+bool ReceiveOne(int fd, Bytes& datagram, dg::Ipv4Address& sender) {
     std::uint8_t buffer[512];
-    for (;;) {
-        sockaddr_in from{};
-        socklen_t len = sizeof from;
-        ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
-        if (n < 0) return;  // drained (EAGAIN) or a transient error: try at the next wake-up
-        dg::Ipv4Address sender{};
-        std::memcpy(sender.data(), &from.sin_addr.s_addr, 4);
-        Schedule(endpoint, endpoint.responder->Handle({buffer, static_cast<std::size_t>(n)}, sender), queue);
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+    if (n < 0) return false;  // drained (EAGAIN) or a transient error: try at the next wake-up
+    std::memcpy(sender.data(), &from.sin_addr.s_addr, 4);
+    datagram.assign(buffer, buffer + n);
+    return true;
+}
+
+}  // namespace
+
+void UdpFront::Receive(Endpoint& endpoint, std::vector<Pending>& queue) {
+    Bytes datagram;
+    dg::Ipv4Address sender{};
+    while (ReceiveOne(endpoint.unicastFd, datagram, sender))
+        Schedule(endpoint, endpoint.responder->Handle(datagram, sender), queue);
+}
+
+void UdpFront::ReceiveBroadcasts(std::vector<Pending>& queue) {
+    Bytes datagram;
+    dg::Ipv4Address sender{};
+    while (ReceiveOne(broadcastFd_, datagram, sender)) {
+        // The servers' own answers and announcements come back here too. No
+        // server acts on them, and a thousand servers would each look at a
+        // thousand of them.
+        if (datagram.size() > dg::kOffCommand && (datagram[dg::kOffDirection] == dg::kDirectionReply ||
+                                                   datagram[dg::kOffCommand] == dg::kAnnouncement))
+            continue;
+        for (auto& e : endpoints_) Schedule(*e, e->responder->Handle(datagram, sender), queue);
     }
 }
 
 void UdpFront::Run() {
     std::vector<Pending> queue;
+    std::vector<pollfd> fds;
     std::int64_t nextPoll = 0;
     while (!stop_) {
         std::int64_t now = NowMs();
@@ -200,22 +250,19 @@ void UdpFront::Run() {
 
         std::int64_t wait = nextPoll - NowMs();
         for (const auto& p : queue) wait = std::min(wait, p.dueMs - NowMs());
-        std::vector<pollfd> fds;
+        fds.clear();
         fds.push_back({wakeFds_[0], POLLIN, 0});
-        for (auto& e : endpoints_) {
-            fds.push_back({e->unicastFd, POLLIN, 0});
-            fds.push_back({e->broadcastFd, POLLIN, 0});
-        }
+        fds.push_back({broadcastFd_, POLLIN, 0});
+        for (auto& e : endpoints_) fds.push_back({e->unicastFd, POLLIN, 0});
         ::poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(0, wait)));
         if (fds[0].revents & POLLIN) {
             char c;
             while (::read(wakeFds_[0], &c, 1) > 0) {
             }
         }
-        for (std::size_t i = 0; i < endpoints_.size(); ++i) {
-            if (fds[1 + 2 * i].revents & POLLIN) Receive(*endpoints_[i], endpoints_[i]->unicastFd, queue);
-            if (fds[2 + 2 * i].revents & POLLIN) Receive(*endpoints_[i], endpoints_[i]->broadcastFd, queue);
-        }
+        if (fds[1].revents & POLLIN) ReceiveBroadcasts(queue);
+        for (std::size_t i = 0; i < endpoints_.size(); ++i)
+            if (fds[2 + i].revents & POLLIN) Receive(*endpoints_[i], queue);
     }
 }
 

@@ -1,6 +1,7 @@
 // Sockets of the datagram side: every simulated server listens on the
-// datagram port of its own loopback address and of the broadcast address, and
-// sends its replies and announcements to the broadcast address and port.
+// datagram port of its own loopback address, all of them hear the broadcast
+// address through one shared socket, and each sends its replies and
+// announcements to the broadcast address and port from its own address.
 // Nothing is bound or sent outside 127.0.0.0/8: other addresses are refused.
 #pragma once
 
@@ -53,7 +54,9 @@ private:
     struct Pending;
     void Run();
     void SendDue(std::vector<Pending>& queue);
-    void Receive(Endpoint& endpoint, int fd, std::vector<Pending>& queue);
+    void Receive(Endpoint& endpoint, std::vector<Pending>& queue);
+    void ReceiveBroadcasts(std::vector<Pending>& queue);
+    void CloseSockets();
     void Schedule(Endpoint& endpoint, std::vector<Outgoing> out, std::vector<Pending>& queue);
 
     Endpoint* Find(const std::string& serverName) const;
@@ -63,6 +66,7 @@ private:
     datagram::Ipv4Address first_{};
     datagram::Ipv4Address broadcast_{};
     std::vector<std::unique_ptr<Endpoint>> endpoints_;
+    int broadcastFd_ = -1;  // the broadcast address, shared by every server
     int wakeFds_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -132,6 +132,19 @@ TEST_F(TraceTest, LogErrorWithNumberAndDescription) {
     EXPECT_EQ(Body(), "***** ERROR: (53) File not found\r\n***** ERROR: Could not open protocol file!\r\n");
 }
 
+TEST_F(TraceTest, EachNumberIsToldFromItsOwnTable) {
+    LogOpen();
+    LogError(ErrorNumber(5));
+    LogError(ErrorNumber(5, ErrorSpace::System));
+    LogError(ErrorNumber(10035, ErrorSpace::Socket));
+    LogError(ErrorNumber(10048, ErrorSpace::Socket));
+    EXPECT_EQ(Body(),
+              "***** ERROR: (5) Invalid procedure call or argument\r\n"
+              "***** ERROR: (5) Input/output error\r\n"
+              "***** ERROR: (10035) Nothing to receive yet on a non-blocking socket\r\n"
+              "***** ERROR: (10048) The address and port are already in use\r\n");
+}
+
 TEST_F(TraceTest, UnwritableFolderMeansNoLogButEverythingWorks) {
     ::setenv("NIMBREL_CONFIG_DIR", config.Path().c_str(), 1);
     config.Write("mavren.ini", "[Init]\nLogFilesPath=" + logs.Path() + "/missing/folder\n");

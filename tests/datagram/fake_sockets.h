@@ -40,6 +40,7 @@ public:
     std::vector<platform::SocketHandle> created, closed;
     std::optional<platform::SocketAddress> boundTo;
     std::vector<platform::SocketHandle> nonBlocking, broadcasting;
+    std::map<platform::SocketHandle, int> receiveBuffers;
     int cleanups = 0;
     int receives = 0;
 
@@ -73,6 +74,10 @@ public:
     int SetBroadcast(platform::SocketHandle s) override {
         if (broadcastError == 0) broadcasting.push_back(s);
         return Fail(broadcastError);
+    }
+    int SetReceiveBuffer(platform::SocketHandle s, int bytes) override {
+        receiveBuffers[s] = bytes;
+        return 0;
     }
     int SendTo(platform::SocketHandle, std::span<const std::uint8_t> bytes,
                const platform::SocketAddress& to) override {

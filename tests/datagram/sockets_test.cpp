@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "common/texts.h"
@@ -53,6 +55,7 @@ TEST_F(DatagramSockets, OpensBothSocketsOnThePort) {
     EXPECT_EQ(fake.boundTo->port, 5999);
     EXPECT_EQ(fake.nonBlocking, (std::vector<p::SocketHandle>{set.receiveSocket, set.sendSocket}));
     EXPECT_EQ(fake.broadcasting, (std::vector<p::SocketHandle>{set.sendSocket}));
+    EXPECT_EQ(fake.receiveBuffers, (std::map<p::SocketHandle, int>{{set.receiveSocket, dg::kReceiveBufferBytes}}));
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
@@ -174,6 +177,47 @@ TEST(DatagramSocketsOnLoopback, TwoProgramsShareThePortAndBothHearABroadcast) {
     }
     dg::CloseDatagramSockets(a);
     dg::CloseDatagramSockets(b);
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+// A thousand servers answer one broadcast within milliseconds; every answer
+// must still be there when the next receive step comes.
+TEST(DatagramSocketsOnLoopback, TheReceiveSocketHoldsAWholeNetworksAnswers) {
+    nimbrel::testing::InstallTarlowTexts();
+    ScriptedUi ui;
+    const std::uint16_t port = FreeUdpPort();
+    dg::SocketSet set = LoopbackSet(port);
+    ASSERT_TRUE(dg::OpenDatagramSockets(set));
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    ASSERT_EQ(::getsockopt(set.receiveSocket, SOL_SOCKET, SO_RCVBUF, &granted, &length), 0);
+    // Only a privileged process may go past net.core.rmem_max.
+    if (::geteuid() != 0 && granted < dg::kReceiveBufferBytes) {
+        dg::CloseDatagramSockets(set);
+        GTEST_SKIP() << "the system granted " << granted
+                     << " bytes: net.core.rmem_max limits an unprivileged process";
+    }
+    constexpr int kServers = 1000;
+    int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    dg::ServerDescription d;
+    d.header = dg::Header{dg::kDirectionReply, dg::kFindServers, 2, {}};
+    for (int i = 0; i < kServers; ++i) {
+        d.header.ethernet = {0, 0xA0, 0xC9, 0, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
+        const Bytes bytes = dg::EncodeServerDescription(d);
+        ASSERT_EQ(::sendto(sender, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    ::close(sender);
+    int received = 0;
+    Bytes buffer(81);
+    while (dg::ReceiveOne(set, buffer) == static_cast<int>(dg::kDescriptionSize)) ++received;
+    EXPECT_EQ(set.lastError, p::kWsaEWouldBlock);
+    EXPECT_EQ(received, kServers);
+    dg::CloseDatagramSockets(set);
     EXPECT_TRUE(ui.Boxes().empty());
 }
 

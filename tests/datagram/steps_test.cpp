@@ -77,7 +77,7 @@ TEST_F(DatagramSteps, TicksDispatchThenSendThenReceive) {
     EXPECT_EQ(fake.sentTo[0].port, 5999);
     EXPECT_TRUE(window.added.empty());
     dg::TimerPhase(station, window);  // receive
-    EXPECT_EQ(fake.receives, 1);
+    EXPECT_EQ(station.receiveQueue.Count(), 1);
     EXPECT_TRUE(window.added.empty());
     dg::TimerPhase(station, window);  // dispatch
     ASSERT_EQ(window.added.size(), 1u);
@@ -106,6 +106,41 @@ TEST_F(DatagramSteps, ReceiveKeepsOnlyValidDatagrams) {
     EXPECT_EQ(kept, good);
     EXPECT_TRUE(station.receiveQueue.Empty());
     EXPECT_TRUE(ui.Boxes().empty());
+}
+
+// A whole network answers one broadcast at once: one receive step takes what
+// the socket holds up to the queue's free places, one dispatch step shows it
+// all, and the rest waits in the socket for the next round. Sending keeps its
+// pace of one datagram per three ticks.
+TEST_F(DatagramSteps, ManyAnswersAreTakenInBatchesWithoutLoss) {
+    constexpr int kAnswers = 300;
+    const int places = dg::kReceiveQueueEntries - 1;
+    for (int i = 0; i < kAnswers; ++i) {
+        dg::EthernetAddress e = {0, 0xA0, 0xC9, 0, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
+        fake.incoming.push_back({Description('R', 1, e)});
+        if (i % 50 == 0) fake.incoming.push_back({Bytes(5, 'x')});  // foreign: takes no place
+    }
+    for (int i = 0; i < 3; ++i) dg::QueueFindServersRequest(station.sendQueue);
+    dg::ReceiveStep(station, window);
+    EXPECT_EQ(station.receiveQueue.Count(), places);
+    EXPECT_EQ(station.receiveQueue.FreePlaces(), 0);
+    dg::DispatchStep(station, window);
+    EXPECT_EQ(window.added.size(), static_cast<std::size_t>(places));
+    EXPECT_TRUE(station.receiveQueue.Empty());
+
+    station.timerPhase = 2;  // the next tick receives
+    for (int tick = 0; tick < 9; ++tick) dg::TimerPhase(station, window);
+    ASSERT_EQ(window.added.size(), static_cast<std::size_t>(kAnswers));
+    for (int i = 0; i < kAnswers; ++i) EXPECT_EQ(window.added[i].header.ethernet[5], static_cast<std::uint8_t>(i));
+    EXPECT_EQ(fake.sent.size(), 3u);
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+TEST_F(DatagramSteps, AFloodOfForeignDatagramsDoesNotHoldTheReceiveStep) {
+    for (int i = 0; i < 5 * dg::kMaxReadsPerStep; ++i) fake.incoming.push_back({Bytes(20, 'x')});
+    dg::ReceiveStep(station, window);
+    EXPECT_EQ(fake.receives, dg::kMaxReadsPerStep);
+    EXPECT_TRUE(station.receiveQueue.Empty());
 }
 
 TEST_F(DatagramSteps, NothingWaitingIsQuietAndOtherReceiveErrorsEndTheProgram) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,11 @@ public:
     QtScriptedUi() { SetUserInterface(this); }
     ~QtScriptedUi() override { SetUserInterface(nullptr); }
 
-    void QueueAnswer(int answer) { answers_.push_back(answer); }
+    // whileOpen runs while the box is on the screen, before the answer is
+    // given: the place to let the timer and the servers move under it.
+    void QueueAnswer(int answer, std::function<void()> whileOpen = {}) {
+        answers_.push_back({answer, std::move(whileOpen)});
+    }
     const std::vector<Box>& Boxes() const { return boxes_; }
     const std::vector<std::string>& Unexpected() const { return unexpected_; }
     void Reset() {
@@ -37,9 +42,10 @@ public:
             unexpected_.push_back(text);
             return kAnswerCancel;
         }
-        int a = answers_.front();
+        Answer a = std::move(answers_.front());
         answers_.pop_front();
-        return a;
+        if (a.whileOpen) a.whileOpen();
+        return a.answer;
     }
     std::optional<std::string> InputBox(const std::string& prompt, const std::string&, const std::string&) override {
         unexpected_.push_back(prompt);
@@ -51,7 +57,11 @@ public:
     void SetBusy(bool) override {}
 
 private:
-    std::deque<int> answers_;
+    struct Answer {
+        int answer;
+        std::function<void()> whileOpen;
+    };
+    std::deque<Answer> answers_;
     std::vector<Box> boxes_;
     std::vector<std::string> unexpected_;
 };

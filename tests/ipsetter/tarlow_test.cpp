@@ -59,6 +59,17 @@ Bytes Announcement(const dg::EthernetAddress& ethernet, const std::string& name,
 }
 
 const dg::EthernetAddress kAurora = {0x00, 0xA0, 0xC9, 0x10, 0x00, 0x01};
+const dg::EthernetAddress kCalyx = {0x00, 0xA0, 0xC9, 0x10, 0x00, 0x03};
+const dg::EthernetAddress kIntruder = {0x00, 0xA0, 0xC9, 0x77, 0x00, 0x01};
+
+// The datagrams heard with this command and direction "S", by target.
+std::vector<dg::EthernetAddress> TargetsOf(const std::vector<Bytes>& heard, std::uint8_t command) {
+    std::vector<dg::EthernetAddress> out;
+    for (const auto& d : heard)
+        if (d.size() >= dg::kHeaderSize && d[dg::kOffCommand] == command && d[dg::kOffDirection] == 'S')
+            out.push_back(dg::DecodeHeader(d).ethernet);
+    return out;
+}
 
 }  // namespace
 
@@ -102,6 +113,23 @@ class TarlowTest : public QObject {
     }
     void SelectPosition(int position) { QTest::mouseClick(Row("PictureComputer", position), Qt::LeftButton); }
     int PositionOf(const QString& name) { return Texts(RowLabels(form_.get(), "lblServerName")).indexOf(name); }
+
+    // While a question or dialog about CALYX is open: an earlier reboot of
+    // AURORA reports back, the list is emptied and searched again, and another
+    // server answers first and becomes the selected row. CALYX answers the new
+    // search only when asked to.
+    void RefillUnderneath(bool calyxAnswers) {
+        const std::size_t boxes = ui_->Boxes().size();
+        if (!calyxAnswers) front_->Responder("CALYX")->SetFaults(sim::DatagramFaults{.drop = 1});
+        ui_->QueueAnswer(kAnswerOk, [this] { listener_->Send(Announcement(kIntruder, "INTRUDER", {127, 0, 10, 99})); });
+        listener_->Send(dg::EncodeStatusReply(dg::kReboot, 2, kAurora, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(ui_->Boxes().size(), boxes + 1, kWaitMs);
+        QCOMPARE(ui_->Boxes().back().text, std::string("Server 'AURORA' is rebooting !"));
+        QTRY_COMPARE_WITH_TIMEOUT(form_->Servers().Count(), calyxAnswers ? 7 : 6, kWaitMs);
+        QCOMPARE(Row("lblServerName", 0)->text(), QString("INTRUDER"));
+        QCOMPARE(form_->SelectedRow(), Row("PictureComputer", 0)->property("Index").toInt());
+        QCOMPARE(PositionOf("CALYX") >= 0, calyxAnswers);
+    }
 
 private slots:
     void initTestCase() {
@@ -387,6 +415,71 @@ private slots:
         clock_->Advance(6000);
         QTRY_COMPARE_WITH_TIMEOUT(form_->Servers().Count(), 6, kWaitMs);
         QVERIFY(PositionOf("CALYX") >= 0);
+    }
+
+    void rebootGoesToTheServerAskedAbout_data() {
+        QTest::addColumn<bool>("calyxAnswers");
+        QTest::newRow("answered again") << true;
+        QTest::newRow("gone") << false;
+    }
+
+    void rebootGoesToTheServerAskedAbout() {
+        QFETCH(bool, calyxAnswers);
+        StartAll();
+        SelectPosition(PositionOf("CALYX"));
+        listener_->Drain();
+        ui_->QueueAnswer(kAnswerYes, [&] {
+            RefillUnderneath(calyxAnswers);
+            if (!calyxAnswers) ui_->QueueAnswer(kAnswerOk);  // 535
+        });
+        Click("c3dRebootServer");
+        QCOMPARE(ui_->Boxes()[0].text, std::string("Are you sure you want to reboot server 'CALYX' ?"));
+        if (calyxAnswers) {
+            ui_->QueueAnswer(kAnswerOk);  // "CALYX is rebooting"
+            QTRY_VERIFY_WITH_TIMEOUT(simulator_->Find("CALYX")->Rebooting(), kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(ui_->Boxes().size(), std::size_t{3}, kWaitMs);
+            QCOMPARE(ui_->Boxes()[2].text, std::string("Server 'CALYX' is rebooting !"));
+        } else {
+            QCOMPARE(ui_->Boxes().size(), std::size_t{3});
+            QCOMPARE(ui_->Boxes()[2].text, std::string("Cannot obtain the server's properties.\nUpdate the servers "
+                                                       "list by clicking on the search button and retry the operation."));
+            QCOMPARE(form_->Station().sendQueue.Count(), 0);
+            QTest::qWait(300);  // a few timer rounds: nothing may go out
+        }
+        const auto reboots = TargetsOf(listener_->Drain(), dg::kReboot);
+        QCOMPARE(reboots, calyxAnswers ? std::vector<dg::EthernetAddress>{kCalyx} : std::vector<dg::EthernetAddress>{});
+        for (const char* other : {"AURORA", "BOREAS", "DORADO"}) QVERIFY(!simulator_->Find(other)->Rebooting());
+    }
+
+    void propertiesGoToTheServerShown_data() { rebootGoesToTheServerAskedAbout_data(); }
+
+    void propertiesGoToTheServerShown() {
+        QFETCH(bool, calyxAnswers);
+        StartAll();
+        SelectPosition(PositionOf("CALYX"));
+        frmServerProperties dialog(*form_);
+        QVERIFY(dialog.FormLoad());
+        dialog.show();
+        QCOMPARE(dialog.findChild<QLineEdit*>("txtServerName")->text(), QString("CALYX"));
+        listener_->Drain();
+        RefillUnderneath(calyxAnswers);
+        dialog.findChild<QLineEdit*>("txtIPAddress")->setText("127.0.10.77");
+        ui_->QueueAnswer(calyxAnswers ? kAnswerNo : kAnswerOk);  // the reboot offer, or 535
+        dialog.findChild<QPushButton*>("cmdOK")->click();
+        if (calyxAnswers) {
+            QTRY_COMPARE_WITH_TIMEOUT(ui_->Boxes().size(), std::size_t{2}, kWaitMs);
+            QCOMPARE(ui_->Boxes()[1].text, std::string("You must reboot server 'CALYX' before the new settings will "
+                                                       "take effect.\n\nDo you want to reboot the server now ?"));
+            QCOMPARE(simulator_->Find("CALYX")->PendingIp().address, (std::array<std::uint8_t, 4>{127, 0, 10, 77}));
+        } else {
+            QCOMPARE(ui_->Boxes().size(), std::size_t{2});
+            QCOMPARE(ui_->Boxes()[1].text.substr(0, 38), std::string("Cannot obtain the server's properties."));
+            QTest::qWait(300);
+        }
+        const auto sets = TargetsOf(listener_->Drain(), dg::kSetProperties);
+        QCOMPARE(sets, calyxAnswers ? std::vector<dg::EthernetAddress>{kCalyx} : std::vector<dg::EthernetAddress>{});
+        for (const char* other : {"AURORA", "BOREAS"})
+            QVERIFY(simulator_->Find(other)->PendingIp().address != (std::array<std::uint8_t, 4>{127, 0, 10, 77}));
     }
 
     void rebootAnsweredNoSendsNothing() {

@@ -74,6 +74,26 @@ TEST_F(ChannelTest, FailedOpenLogsAndReturns66KeepingTheOldHandle) {
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
+// errno values are told with the system's text, run-time numbers with theirs:
+// EIO is 5, which the run-time table calls "Invalid procedure call".
+TEST_F(ChannelTest, FailedOpensLogTheTextOfTheirOwnNumber) {
+    OpenLog();
+    channel.FailOpen(ENOENT);
+    EXPECT_EQ(NetMgt_ServerProtocolEnable(server), 66);
+    channel.FailOpen(0);
+    Alpha().Protocol = kProtocolSmb;
+    channel.QueueReadFailure(1, EIO);
+    EXPECT_EQ(NetMgt_ServerProtocolEnable(server), 66);
+    channel.SetNextHandle(40000);
+    Alpha().Protocol = kProtocolNcp;
+    EXPECT_EQ(NetMgt_ServerProtocolEnable(server), 66);
+    const std::string log = LogText();
+    for (const char* line : {"***** ERROR: (2) No such file or directory\r\n",
+                             "***** ERROR: (5) Input/output error\r\n", "***** ERROR: (6) Overflow\r\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+    EXPECT_EQ(log.find("Invalid procedure call"), std::string::npos);
+}
+
 TEST_F(ChannelTest, FailedInitializationReadFailsTheOpenAndClosesTheFile) {
     Alpha().Protocol = kProtocolSmb;
     channel.QueueReply(1, Bytes(256, 0));

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/error.h"
+#include "common/texts.h"
 #include "common/trace.h"
 #include "netmgt/dialog_screens.h"
 #include "tests/netmgt/netmgt_fixture.h"
@@ -36,8 +37,9 @@ protected:
     void SetUp() override {
         NetMgtTest::SetUp();
         SetDialogClock(&clock);
-        std::filesystem::create_directories(dir.Path() + "/shares/ALPHA/SYS/ADMIN");
-        dir.Write("shares/ALPHA/SYS/ADMIN/SCREENS.TXT",
+        // The ADMIN share of the server, beside its SYS volume.
+        std::filesystem::create_directories(dir.Path() + "/shares/ALPHA/ADMIN");
+        dir.Write("shares/ALPHA/ADMIN/SCREENS.TXT",
                   "[Screens]\n"
                   "Line3=Insert disc %u\\nin the drive%r\n"
                   "Line4=Done%c\n"
@@ -45,7 +47,11 @@ protected:
                   "Line6=Stop it?%a\n"
                   "Line7=Odd mark%x\n"
                   "Line10=Please wait\\nloading\n"
-                  "Line11=Moving disc\n");
+                  "Line11=Moving disc\n"
+                  // Texts in the server's code page: CP1252 "Insérer", and
+                  // CP932 "ソフト" whose first character ends in a backslash byte.
+                  "Line20=Ins\xE9rer le disque\\n%c\n"
+                  "Line21=\x83\x5Cn\x83t\x83g%c\n");
     }
     void TearDown() override {
         SetDialogClock(nullptr);
@@ -73,6 +79,31 @@ TEST_F(DialogTest, ValueAndLineBreakAndRetryMark) {
     ASSERT_EQ(ui.WaitTexts().size(), 1u);
     EXPECT_EQ(ui.WaitTexts()[0], std::nullopt);
     EXPECT_TRUE(TraceStack().empty());
+}
+
+TEST_F(DialogTest, TheScreensFileIsOnTheAdminShare) {
+    EXPECT_EQ(ScreensFilePath(ServerStructure[1]), "\\\\ALPHA\\ADMIN\\SCREENS.TXT");
+}
+
+TEST_F(DialogTest, PromptsAreConvertedFromTheServersCodePage) {
+    struct {
+        int bank;
+        std::uint32_t dialog;
+        const char* prompt;
+    } cases[] = {
+        {0, 20, "Insérer le disque "},
+        // The byte pair 0x83 0x5C is one character: no line break is found in it.
+        {kJapaneseBankOffset, 21, "ソnフト"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        SetTextBankOffsetForTests(c.bank);
+        channel.QueueReply(0xF000, Status(c.dialog, 1));
+        EXPECT_EQ(Get(), 1);
+        EXPECT_EQ(prompt, c.prompt);
+        EXPECT_EQ(buttons, 64);
+    }
+    SetTextBankOffsetForTests(0);
 }
 
 TEST_F(DialogTest, ButtonMarks) {

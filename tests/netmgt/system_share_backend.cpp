@@ -22,7 +22,6 @@ EngineShareBackend::~EngineShareBackend() {
 void EngineShareBackend::AddServer(sim::ServerEngine& engine, const std::string& userName) {
     std::string folder = stateFolder_ + "/" + engine.Name();
     ::mkdir(folder.c_str(), 0755);
-    ::mkdir((folder + "/ADMIN").c_str(), 0755);
     for (const std::string& d : engine.SysDirectories()) ::mkdir((folder + "/" + d).c_str(), 0755);
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::uint32_t connection = engine.OpenSession(userName, "127.0.0.1", sim::kSessionNetWare);

@@ -2,6 +2,7 @@
 // the read-back checks of rename and dismount, the page walk.
 #include <gtest/gtest.h>
 
+#include "common/texts.h"
 #include "netmgt/connection_requests.h"
 #include "netmgt/volume_requests.h"
 #include "tests/netmgt/netmgt_fixture.h"
@@ -41,6 +42,36 @@ TEST_F(VolumeCompositeTest, RenameCutsTheCallersNameAtTheColonAndSendsItUpperCas
         EXPECT_EQ(name, c.after);
         EXPECT_EQ(NameField(channel.Writes().at(0), 10), Rec(32, {{0, Ascii(c.sent)}}));
     }
+}
+
+// Upper case follows the wire code page: accented CP1252 letters too; the
+// trail bytes of CP932 characters are no letters ("ディ" holds 0x66, 'f').
+TEST_F(VolumeCompositeTest, RenameUpperCasesInTheWireCodePage) {
+    struct {
+        int bank;
+        std::string name, sent;
+    } cases[] = {
+        {0, "café:", "CAF\xC9:"},
+        {0, "œuvre_ÿ", "\x8CUVRE_\x9F:"},
+        {0, "straße", "STRA\xDF" "E:"},  // no capital sharp s in the code page
+        {kJapaneseBankOffset, "ディスクa", "\x83\x66\x83\x42\x83\x58\x83\x4E" "A:"},
+        {kJapaneseBankOffset, "ｶﾅb", "\xB6\xC5" "B:"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTextBankOffsetForTests(c.bank);
+        channel.ClearLog();
+        std::string name = c.name;
+        NetMgtRenameVolume(server, 5, name);
+        EXPECT_EQ(NameField(channel.Writes().at(0), 10), Rec(32, {{0, Ascii(c.sent)}}));
+
+        // The read-back check expects the same upper case back.
+        std::string readBack = c.sent.substr(0, c.sent.size() - 1), back;
+        channel.QueueReply(0x0800, NameReply(readBack, 0));
+        name = c.name;
+        EXPECT_EQ(NetMgt_VolumeRenameAndCheck(server, 5, name, back), 0);
+    }
+    SetTextBankOffsetForTests(0);
 }
 
 TEST_F(VolumeCompositeTest, RenameDismountedCutsBothNamesAndSkipsAnEmptyOldName) {

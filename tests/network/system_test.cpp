@@ -239,7 +239,8 @@ TEST_F(SystemTest, DisconnectWithOpenFilesAsksAndForces) {
     UseNetWareLibrary(false);
     Start();
     ASSERT_EQ(Connect(1, "AURORA", kProtocolSmb, "SUPERVISOR", "NIMBREL"), 0);
-    std::ifstream open(daemon->SharesRoot() + "/AURORA/SYS/ADMIN/SCREENS.TXT");
+    // A file held open on the connected share.
+    std::ifstream open(daemon->SharesRoot() + "/AURORA/SYS/$NETMGT$.QDX");
     ASSERT_TRUE(open.is_open());
 
     ui.QueueAnswer(kAnswerNo);

@@ -114,15 +114,19 @@ TEST_F(FuseFrontTest, BackendErrorsReachTheClientAsErrno) {
 
 TEST_F(FuseFrontTest, LayoutServerNamesAndServerFiles) {
     EXPECT_EQ(List(root_), (std::set<std::string>{"ALPHA", "ALPHA_NW", "BETA"}));
-    EXPECT_EQ(List(At("BETA")), (std::set<std::string>{"SYS"}));
-    EXPECT_EQ(List(At("BETA/SYS")), (std::set<std::string>{"$NETMGT$.QDX", "ADMIN"}));
-    EXPECT_EQ(List(At("BETA/SYS/ADMIN")), (std::set<std::string>{"SCREENS.TXT"}));
+    EXPECT_EQ(List(At("BETA")), (std::set<std::string>{"SYS", "ADMIN"}));
+    // The screens file lies on the ADMIN share, not in a folder of SYS.
+    EXPECT_EQ(List(At("BETA/SYS")), (std::set<std::string>{"$NETMGT$.QDX"}));
+    EXPECT_EQ(List(At("BETA/ADMIN")), (std::set<std::string>{"SCREENS.TXT"}));
 
     // Names the servers define match in any case.
     struct stat st;
     EXPECT_EQ(::stat(At("alpha/sys/$netmgt$.qdx").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(ReadWholeFile(At("Alpha/Sys/admin/screens.txt")), "[Screens]\nLine1=Insert disc %u%r\n");
+    EXPECT_EQ(ReadWholeFile(At("Alpha/admin/screens.txt")), "[Screens]\nLine1=Insert disc %u%r\n");
+    errno = 0;
+    EXPECT_NE(::stat(At("ALPHA/SYS/ADMIN/SCREENS.TXT").c_str(), &st), 0);
+    EXPECT_EQ(errno, ENOENT);
 
     // Unknown servers and volumes are absent; server files and folders cannot be changed.
     errno = 0;
@@ -130,12 +134,19 @@ TEST_F(FuseFrontTest, LayoutServerNamesAndServerFiles) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_NE(::stat(At("ALPHA/VOL1").c_str(), &st), 0);
     errno = 0;
-    EXPECT_LT(::open(At("ALPHA/SYS/ADMIN/SCREENS.TXT").c_str(), O_WRONLY), 0);
+    EXPECT_LT(::open(At("ALPHA/ADMIN/SCREENS.TXT").c_str(), O_WRONLY), 0);
+    EXPECT_EQ(errno, EACCES);
+    errno = 0;
+    EXPECT_LT(::open(At("ALPHA/ADMIN/NEW.TXT").c_str(), O_WRONLY | O_CREAT, 0644), 0);
+    EXPECT_EQ(errno, EACCES);
+    errno = 0;
+    EXPECT_NE(::mkdir(At("ALPHA/ADMIN/SUB").c_str(), 0755), 0);
     EXPECT_EQ(errno, EACCES);
     errno = 0;
     EXPECT_NE(::unlink(At("ALPHA/SYS/$NETMGT$.QDX").c_str()), 0);
     EXPECT_EQ(errno, EACCES);
-    EXPECT_NE(::rmdir(At("ALPHA/SYS/ADMIN").c_str()), 0);
+    EXPECT_NE(::unlink(At("ALPHA/ADMIN/SCREENS.TXT").c_str()), 0);
+    EXPECT_NE(::rmdir(At("ALPHA/ADMIN").c_str()), 0);
     EXPECT_NE(::mkdir(At("DELTA").c_str(), 0755), 0);
 }
 

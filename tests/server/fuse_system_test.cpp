@@ -233,7 +233,10 @@ TEST_F(FuseSystemTest, DefaultUserServesNoOtherUnixUser) {
 TEST_F(FuseSystemTest, ScreensFileAndRealFolders) {
     auto [server, version] = FirstServer();
     ASSERT_FALSE(server.empty());
-    std::string screens = ReadWholeFile(root_ + "/" + server + "/SYS/ADMIN/SCREENS.TXT");
+    // On the ADMIN share, not on SYS.
+    std::string screens = ReadWholeFile(root_ + "/" + server + "/ADMIN/SCREENS.TXT");
+    struct stat onSys;
+    EXPECT_NE(::stat((root_ + "/" + server + "/SYS/ADMIN").c_str(), &onSys), 0);
     EXPECT_NE(screens.find("[Screens]"), std::string::npos);
     EXPECT_NE(screens.find("Line1="), std::string::npos);
 

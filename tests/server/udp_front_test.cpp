@@ -5,18 +5,23 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 
 #include "common/error.h"
 #include "datagram/format.h"
+#include "server/engine/clock.h"
+#include "server/udp/open_file_limit.h"
 #include "tests/support/free_port.h"
 
 namespace dg = nimbrel::datagram;
@@ -61,6 +66,16 @@ public:
         ASSERT_EQ(::sendto(send_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa),
                   static_cast<ssize_t>(d.size()));
     }
+    // Asks for room for `datagrams` small datagrams in the listening socket;
+    // false when the system grants less.
+    bool HoldsAtLeast(int datagrams) {
+        int bytes = datagrams * 2048;
+        if (::setsockopt(listen_, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0) return false;
+        int granted = 0;
+        socklen_t length = sizeof granted;
+        ::getsockopt(listen_, SOL_SOCKET, SO_RCVBUF, &granted, &length);
+        return granted >= bytes;
+    }
     // Datagrams of the given command and direction arriving within timeoutMs.
     std::vector<Bytes> Collect(std::uint8_t command, std::uint8_t direction, std::size_t want, int timeoutMs = 2000) {
         std::vector<Bytes> got;
@@ -88,6 +103,88 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+std::vector<std::unique_ptr<ServerEngine>> ManyEngines(int count, Clock& clock) {
+    std::vector<std::unique_ptr<ServerEngine>> engines;
+    for (int i = 0; i < count; ++i) {
+        ServerSpec spec;
+        spec.name = spec.microsoftName = "N" + std::to_string(i);
+        spec.ip.name = spec.name;
+        spec.ethernet = {0x00, 0xA0, 0xC9, 0x01, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
+        engines.push_back(std::make_unique<ServerEngine>(spec, clock));
+    }
+    return engines;
+}
+
+std::vector<ServerEngine*> Pointers(const std::vector<std::unique_ptr<ServerEngine>>& engines) {
+    std::vector<ServerEngine*> out;
+    for (const auto& e : engines) out.push_back(e.get());
+    return out;
+}
+
+}  // namespace
+
+// More servers than the usual soft limit of 1024 open files: the front shares
+// one broadcast socket and raises the soft limit for the servers' own sockets.
+TEST(UdpFront, ManyServersStartUnderTheUsualFileLimitAndAllAnswer) {
+    constexpr int kServers = 1100;
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kServers + kSpareDescriptors)
+        GTEST_SKIP() << "the hard limit on open files is " << limit.rlim_max;
+    rlimit usual = limit;
+    usual.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+
+    ManualClock clock;
+    auto engines = ManyEngines(kServers, clock);
+    const std::uint16_t port = FreeUdpPort();
+    Workstation ws(port);
+    if (!ws.HoldsAtLeast(2 * kServers)) {
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        GTEST_SKIP() << "no receive buffer for " << 2 * kServers << " datagrams (net.core.rmem_max)";
+    }
+    UdpFront front(Pointers(engines), UdpOptions{.firstAddress = "127.0.0.2", .broadcastAddress = kBroadcast,
+                                                 .port = port, .pollMs = 20});
+    ASSERT_NO_THROW(front.Start());
+    EXPECT_EQ(ws.Collect(dg::kAnnouncement, dg::kDirectionRequest, kServers, 10000).size(),
+              static_cast<std::size_t>(kServers));
+    ws.Send(dg::EncodeFindRequest());
+    EXPECT_EQ(ws.Collect(dg::kFindServers, dg::kDirectionReply, kServers, 10000).size(),
+              static_cast<std::size_t>(kServers));
+    // The last server's own address still takes requests meant for it alone.
+    ws.Send(dg::EncodeRebootRequest(2, engines.back()->Ethernet()), front.AddressOf("N1099").c_str());
+    EXPECT_EQ(ws.Collect(dg::kReboot, dg::kDirectionReply, 1).size(), 1u);
+    front.Stop();
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// When even the hard limit is too low, the error says which limit it was.
+void StartUnderALowHardLimit() {
+    rlimit low{};
+    low.rlim_cur = low.rlim_max = 200;
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    ManualClock clock;
+    auto engines = ManyEngines(300, clock);
+    UdpFront front(Pointers(engines),
+                   UdpOptions{.firstAddress = "127.0.0.2", .broadcastAddress = kBroadcast, .port = FreeUdpPort()});
+    try {
+        front.Start();
+    } catch (const nimbrel::RaisedError& e) {
+        std::fprintf(stderr, "%s\n", e.Description().c_str());
+        std::exit(e.Number() == EMFILE ? 3 : 4);
+    }
+    std::exit(0);
+}
+
+TEST(UdpFrontDeathTest, AHardFileLimitTooLowIsNamed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartUnderALowHardLimit(), ::testing::ExitedWithCode(3),
+                "after [0-9]+ of 300 servers: the per-process limit on open files \\(RLIMIT_NOFILE, soft 200, "
+                "hard 200\\)");
+}
 
 TEST(UdpFront, RefusesAddressesOutsideLoopback) {
     for (auto options : {UdpOptions{.firstAddress = "10.0.0.2"}, UdpOptions{.broadcastAddress = "255.255.255.255"},
