@@ -10,12 +10,14 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QScreen>
 #include <QtTest>
 
 #include "common/texts.h"
 #include "console/console_grid.h"
 #include "console/remote_console_form.h"
 #include "console/user_columns.h"
+#include "netmgt/channel.h"
 #include "netmgt/server_table.h"
 #include "network/console_connect.h"
 #include "tests/console/console_fixture.h"
@@ -62,6 +64,27 @@ void WhenDialogShows(const char* name, std::function<void(QWidget*)> act) {
     });
     timer->start();
 }
+
+// Counts the transfers a window makes.
+class Counting : public ChannelBackend {
+public:
+    explicit Counting(ChannelBackend& inner) : inner_(inner) {}
+    std::int32_t Open(const std::string& path, int& error) override { return inner_.Open(path, error); }
+    std::int64_t ReadAt(std::int32_t h, std::uint32_t offset, std::span<std::uint8_t> out, int& error) override {
+        ++transfers;
+        return inner_.ReadAt(h, offset, out, error);
+    }
+    std::int64_t WriteAt(std::int32_t h, std::uint32_t offset, std::span<const std::uint8_t> data, int& error) override {
+        ++transfers;
+        return inner_.WriteAt(h, offset, data, error);
+    }
+    void Flush(std::int32_t h) override { inner_.Flush(h); }
+    int Close(std::int32_t h) override { return inner_.Close(h); }
+    int transfers = 0;
+
+private:
+    ChannelBackend& inner_;
+};
 
 }  // namespace
 
@@ -493,6 +516,75 @@ private slots:
         QVERIFY(volumes.join(',').contains("SYS"));
         QVERIFY(volumes.join(',').contains("REFLIB"));
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void clicksMarkOnlyInTheMarkColumnOfADataRow() {
+        RemoteConsoleForm* form = Start();
+        QVERIFY(form);
+        form->tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabUsers);
+        auto* grid = form->GridUsers;
+        QWidget* area = grid->viewport();
+        const int rowH = grid->rowHeight(0);
+        auto click = [&](int column, int y) {
+            const int x = grid->columnViewportPosition(column) + grid->columnWidth(column) / 2;
+            QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(x, y));
+        };
+        click(0, rowH / 2);  // mark column, first row
+        QVERIFY(grid->IsMarked(1));
+        QCOMPARE(form->NumberOfSelectedUsers, std::int16_t{1});
+        click(3, rowH + rowH / 2);  // a data column highlights, never marks
+        QVERIFY(!grid->IsMarked(2));
+        QCOMPARE(grid->Row(), 2);
+        QVERIFY(grid->selectionModel()->isSelected(grid->model()->index(1, 5)));
+        QVERIFY(!grid->selectionModel()->isSelected(grid->model()->index(1, 0)));
+        click(0, grid->Rows() * rowH + 3 * rowH);  // the empty area below the rows
+        QCOMPARE(grid->MarkedCount(), 1);
+        click(0, rowH / 2);  // unmark
+        QCOMPARE(form->NumberOfSelectedUsers, std::int16_t{0});
+        QVERIFY(form->c3dDisconnect->isEnabled());  // a current row is enough
+    }
+
+    // The scan asks for numbers 1 up and stops at the last connection in use.
+    void usersFillStopsAtTheLastConnectionInUse() {
+        RemoteConsoleForm* form = Start();
+        QVERIFY(form);
+        int highest = 0;
+        for (const auto& line : world->ControlLines("sessions AURORA"))
+            highest = std::max(highest, std::stoi(line.substr(7, line.find(' ') - 7)));
+        Counting counting(Channel());
+        SetChannelBackend(&counting);
+        form->RefreshUsersList();
+        SetChannelBackend(nullptr);
+        QCOMPARE(counting.transfers, 2 * highest);
+        QVERIFY(highest < LastServerInformation.MaxUsers);
+    }
+
+    void popupGoesBelowTheRowOrAboveWhenThereIsNoRoom() {
+        console::ConsoleGrid grid("GridTest", console::MarkColumn::Yes, nullptr);
+        grid.SetColumnCount(3);
+        grid.resize(400, 200);
+        for (int i = 0; i < 5; ++i) grid.AddRow();
+        QWidget popup;
+        console::ConsoleGrid inner("GridInner", console::MarkColumn::No, &popup);
+        inner.SetColumnCount(2);
+        for (int i = 0; i < 4; ++i) inner.AddRow();
+        popup.resize(300, 150);
+        inner.setGeometry(0, 0, 300, 150);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        grid.move(screen.left() + 10, screen.top() + 10);
+        grid.show();
+        grid.HandleMouseUp(Qt::LeftButton, grid.rowHeight(0) + 2);  // the second row
+        int gridHeight = 0;
+        QRect g = grid.PopupGeometry(&popup, &inner, &gridHeight);
+        const int rowBottom = grid.viewport()->mapToGlobal(QPoint(0, grid.rowViewportPosition(1))).y() + grid.rowHeight(1) + 1;
+        QCOMPARE(g.top(), rowBottom);
+        QVERIFY(gridHeight > 0);
+        QVERIFY(std::abs(g.center().x() - screen.center().x()) <= popup.frameGeometry().width() / 2 + 2);
+        grid.move(screen.left() + 10, screen.bottom() - 120);
+        grid.HandleMouseUp(Qt::LeftButton, grid.rowHeight(0) + 2);
+        g = grid.PopupGeometry(&popup, &inner, &gridHeight);
+        const int rowTop = grid.viewport()->mapToGlobal(QPoint(0, grid.rowViewportPosition(1))).y();
+        QVERIFY(g.bottom() < rowTop);
     }
 
     // ---- Reboot ----
