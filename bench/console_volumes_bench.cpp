@@ -21,9 +21,9 @@
 #include <string>
 
 #include "bench/transfer_recorder.h"
+#include "console/volume_columns.h"
 #include "console/volumes/jukebox_rows.h"
 #include "console/volumes/swap_output.h"
-#include "console/volumes/volume_rows.h"
 #include "console/volumes/volume_walk.h"
 #include "netmgt/jukebox_info.h"
 #include "netmgt/server_requests.h"
@@ -53,10 +53,9 @@ bool FillVolumesList(std::int16_t index) {
     }
     int volumes = 0;
     console::WalkVolumeList(index, kMountedVolumes, [&](const VolumeRecord& v) {
-        const bool dos = console::DeviceTypeText(v.DeviceType) == "DOS";
-        const console::VolumeRow row =
-            console::MakeVolumeRow(v, jukeboxes > 0, dos ? NetMgtGetVolumePath(index, v.VolumeNumber) : "");
-        volumes += !row.name.empty();
+        const std::string type = console::DeviceTypeText(v.DeviceType);
+        const std::string description = console::VolumeDescription(v, std::nullopt, &NetMgtGetVolumePath, index);
+        volumes += !type.empty() && !description.empty();
     });
     NetMgtGetServerEventCount(index);
     return rows == kJukeboxes && volumes == kMountedVolumes;

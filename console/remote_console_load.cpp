@@ -116,6 +116,7 @@ bool RemoteConsoleForm::Form_Load() {
 void RemoteConsoleForm::Form_Unload() {
     TimerRemoteConsole->stop();
     ConsoleReady = false;
+    IgnoringErrors([this] { CloseVolumeWindowsForUnload(); });
     IgnoringErrors([] {
         std::int16_t index = 1;
         NetMgt_ServerProtocolDisable(index);

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/helpers.h"
 #include "common/error.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
@@ -163,7 +164,7 @@ bool frmJbDiag::Form_Load() {
         dismountDrive_->setCurrentIndex(0);
         adjustSize();
         CenterForm(this);
-        Ui().SetBusy(false);
+        LeaveBusy();
         return true;
     } catch (const RaisedError& e) {
         ReportError(depth, e.Number(), e.Source(), e.Description());
@@ -175,26 +176,26 @@ int frmJbDiag::Selected(QComboBox* list) const { return list->currentData().toIn
 
 void frmJbDiag::cmdMount_Click() {
     const std::int16_t depth = TraceDepth();
-    Ui().SetBusy(true);
+    EnterBusy();
     try {
         TraceScope trace(kForm, "cmdMount_Click");
         NetMgtJBMountDiscFromShelf(ServerIndex, JukeboxIndex, Selected(mountShelf_), Selected(mountDrive_));
     } catch (const RaisedError& e) {
         ReportError(depth, e.Number(), e.Source(), e.Description());
     }
-    Ui().SetBusy(false);
+    LeaveBusy();
 }
 
 void frmJbDiag::cmdDismount_Click() {
     const std::int16_t depth = TraceDepth();
-    Ui().SetBusy(true);
+    EnterBusy();
     try {
         TraceScope trace(kForm, "cmdDismount_Click");
         NetMgtJBDismountDiscToShelf(ServerIndex, JukeboxIndex, Selected(dismountDrive_));
     } catch (const RaisedError& e) {
         ReportError(depth, e.Number(), e.Source(), e.Description());
     }
-    Ui().SetBusy(false);
+    LeaveBusy();
 }
 
 std::int32_t frmJbDiag::StartSwapTest() {

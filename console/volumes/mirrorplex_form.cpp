@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/helpers.h"
 #include "common/error.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
@@ -122,7 +123,7 @@ bool frmMirrorplex::Form_Load() {
         applied_ = current_;
         adjustSize();
         CenterForm(this);
-        Ui().SetBusy(false);
+        LeaveBusy();
         return true;
     } catch (const RaisedError& e) {
         filling_ = false;

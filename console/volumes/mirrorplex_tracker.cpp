@@ -18,6 +18,8 @@ constexpr int kTooLongAtPickUpMs = 5000;
 
 MirrorplexTracker::~MirrorplexTracker() { CloseForUnload(); }
 
+frmMirroringProgress* MirrorplexTracker::ProgressWindow() const { return window_.data(); }
+
 void MirrorplexTracker::Begin(std::int16_t volume, const std::string& volumeName, int tooLongMs) {
     volume_ = volume;
     server_ = host_.ServerIndex();

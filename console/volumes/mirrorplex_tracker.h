@@ -22,7 +22,7 @@ public:
     bool MirrorplexInProgress() const { return inProgress_; }
     std::int16_t MirrorplexVolume() const { return volume_; }
     std::int16_t MirrorplexServer() const { return server_; }
-    frmMirroringProgress* ProgressWindow() const { return window_; }
+    frmMirroringProgress* ProgressWindow() const;
     std::int32_t MirrorProgressRefreshInterval() const { return refreshSeconds_; }
     void SetMirrorProgressRefreshInterval(std::int32_t seconds) { refreshSeconds_ = seconds; }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "common/helpers.h"
 #include "common/error.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
@@ -72,7 +73,7 @@ void frmScanProgress::reject() { cmdCancel_Click(); }
 void frmScanProgress::cmdCancel_Click() {
     const std::int16_t depth = TraceDepth();
     QPointer<frmScanProgress> self(this);
-    Ui().SetBusy(true);
+    EnterBusy();
     try {
         TraceScope trace(kForm, "cmdCancel_Click");
         std::int32_t jukebox = JukeboxIndex;
@@ -81,7 +82,7 @@ void frmScanProgress::cmdCancel_Click() {
     } catch (const RaisedError& e) {
         ReportError(depth, e.Number(), e.Source(), e.Description());
     }
-    Ui().SetBusy(false);
+    LeaveBusy();
 }
 
 }  // namespace nimbrel::console

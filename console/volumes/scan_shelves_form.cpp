@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/helpers.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
 #include "common/trace.h"
@@ -123,7 +124,7 @@ void frmScanJukeboxShelves::Form_Load() {
     chkRescanJukebox_Click();
     adjustSize();
     CenterForm(this);
-    Ui().SetBusy(false);
+    LeaveBusy();
 }
 
 void frmScanJukeboxShelves::chkRescanJukebox_Click() {

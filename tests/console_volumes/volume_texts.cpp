@@ -8,6 +8,8 @@ namespace {
 const TextEntry kTexts[] = {
 #include "common/texts_shared.inc"
 #include "netmgt/texts.inc"
+#include "network/texts.inc"
+#include "console/texts.inc"
 #include "console/volumes/texts.inc"
 };
 }  // namespace

@@ -1,13 +1,10 @@
-// Rows of GridVolumes and GridJukeboxes, the page walk of the volume list and
+// Rows of GridJukeboxes, the page walk of the volume list and
 // the relay of the server's dialog screens.
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 #include "common/texts.h"
 #include "common/trace.h"
 #include "console/volumes/jukebox_rows.h"
-#include "console/volumes/volume_rows.h"
 #include "console/volumes/volume_walk.h"
 #include "netmgt/dialog_screens.h"
 #include "netmgt/jukebox_discs.h"
@@ -17,54 +14,6 @@
 
 namespace nimbrel::console {
 namespace {
-
-VolumeRecord Volume(std::int16_t type, const char* name, std::int16_t flags = 0) {
-    VolumeRecord v;
-    v.DeviceType = type;
-    std::memcpy(v.VolumeName.data(), name, std::strlen(name));
-    v.VolumeFlags = flags;
-    v.DriveRole = 1;
-    v.Unit = 4;
-    v.VolumeNumber = 9;
-    return v;
-}
-
-TEST(VolumeRows, EachKindOfVolume) {
-    struct Case {
-        const char* what;
-        VolumeRecord v;
-        const char* type;
-        const char* description;
-        bool markable;
-    };
-    VolumeRecord slave = Volume(2, "REFLIB2:");
-    slave.DriveRole = 0;
-    slave.MasterUnit = 4;
-    VolumeRecord disc = Volume(22, "ARCHIVE1:");
-    disc.JukeboxIndex = 1;
-    disc.Shelf = 17;
-    const Case cases[] = {
-        {"DOS", Volume(1, "SYS:"), "DOS", "C:\\NIMBREL\\SYS", false},
-        {"virtual", Volume(4, "ALL:"), "Virtual", "Virtual Volume", false},
-        {"master", Volume(18, "REF:", 1), "CD-ROM", "4: as Master (P)", true},
-        {"slave", slave, "CD-ROM", "4: as Slave To 4: ", true},
-        {"jukebox disc", disc, "WORM", "4: Jukebox 2 Shelf 17 ", true},
-        {"held in the Mirrorplex", Volume(2, "ATLAS:", 0x20 | 8), "CD-ROM", "4: as Mirrorplex Volume (R)", true},
-        {"being copied", Volume(16, "NEW:", 0x40 | 0x20), "CDR", "Mirrorplex Progress", true},
-        {"unknown type", Volume(99, "ODD:", 2), "", "4: as Master (I)", true},
-        {"PD, optical", Volume(8, "P:"), "PD", "4: as Master ", true},
-    };
-    for (const auto& c : cases) {
-        const VolumeRow row = MakeVolumeRow(c.v, true, "C:\\NIMBREL\\SYS");
-        EXPECT_EQ(row.type, c.type) << c.what;
-        EXPECT_EQ(row.description, c.description) << c.what;
-        EXPECT_EQ(row.markable, c.markable) << c.what;
-    }
-    EXPECT_TRUE(MakeVolumeRow(Volume(2, "N:", 0x40), false, "").beingCopied);
-    EXPECT_EQ(MakeVolumeRow(disc, true, "").jukebox, 2);
-    EXPECT_EQ(MakeVolumeRow(disc, false, "").jukebox, -1);
-    EXPECT_EQ(MakeVolumeRow(disc, true, "").name, "ARCHIVE1:");
-}
 
 TEST(JukeboxRows, ModelAndConfiguration) {
     JukeboxRecord r;
