@@ -3,6 +3,7 @@
 // screens during jukebox operations.
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "common/helpers.h"
@@ -42,7 +43,9 @@ void RemoteConsoleForm::SetJukeboxGridInitializationProperties() {
     GridJukeboxes->SetColumnCount(kColumns);
     const int ids[] = {1583, 1584, 1585};
     for (int i = 0; i < 3; ++i) GridJukeboxes->SetHeader(1 + i, LoadText(ids[i]));
-    const int rest = GridJukeboxes->viewport()->width() - Px(kNumberWidthTwips) - 2;
+    GridJukeboxes->SetHeader(0, " ");
+    const int rest = GridJukeboxes->width() - 2 * GridJukeboxes->frameWidth() -
+                     GridJukeboxes->verticalScrollBar()->sizeHint().width() - Px(kNumberWidthTwips) - 1;
     GridJukeboxes->setColumnWidth(0, 1);  // the mark column is there but too narrow to see
     GridJukeboxes->setColumnWidth(1, Px(kNumberWidthTwips));
     GridJukeboxes->setColumnWidth(2, rest / 3);

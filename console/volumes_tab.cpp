@@ -58,7 +58,11 @@ void RemoteConsoleForm::RemoteConsoleFillVolumesList() {
     TraceScope trace(kFormName, "RemoteConsoleFillVolumesList");
     IgnoringErrors([this] { SetJukeboxGridInitializationProperties(); });
     SetVolumeGridInitializationProperties(*GridVolumes);
+    GridVolumes->SetHeader(0, " ");  // the mark column has no title
     LayOutVolumeGrids();
+    // Whether the jukebox buttons belong on the toolbar is known only now.
+    if (tabRemoteConsole->currentIndex() == kTabVolumes) SetOperationButtonsForTab(kTabVolumes);
+    ArrangeToolbarButtons();
     if (NumOfJukeboxes < 1) JukeboxesListStale = false;
     else IgnoringErrors([this] { RemoteConsoleFillJukeboxesList(); });
 

@@ -26,6 +26,7 @@
 #include "netmgt/jukebox_scan.h"
 #include "netmgt/mirror_requests.h"
 #include "tests/console_volumes/engine_fixture.h"
+#include "tests/console_volumes/share_output_file.h"
 #include "tests/console_volumes/volume_texts.h"
 #include "tests/ipsetter/qt_scripted_ui.h"
 
@@ -63,33 +64,6 @@ public:
 
 private:
     sim::ServerEngine& engine_;
-};
-
-// The swap test's output as the server's share holds it.
-class ShareOutputFile : public OutputFile {
-public:
-    explicit ShareOutputFile(sim::ServerEngine& engine) : engine_(engine) {}
-    bool Open(const std::string& path) override {
-        const std::string prefix = "\\\\AURORA\\SYS\\";
-        if (path.rfind(prefix, 0) != 0) return false;
-        std::string rel = path.substr(prefix.size());
-        for (char& c : rel)
-            if (c == '\\') c = '/';
-        auto content = engine_.ShareFileContent(rel);
-        if (!content) return false;
-        content_ = *content;
-        return true;
-    }
-    std::int64_t Length() override { return static_cast<std::int64_t>(content_.size()); }
-    std::string ReadAt(std::int64_t offset, std::int64_t count) override {
-        if (offset >= Length() || count <= 0) return "";
-        return content_.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
-    }
-    void Close() override {}
-
-private:
-    sim::ServerEngine& engine_;
-    std::string content_;
 };
 
 // Runs `act` on the modal dialog of type T once it is shown.
@@ -384,7 +358,7 @@ private slots:
     // ---- Diagnostics ----
 
     void diagnosticsListsAndMovesADiscToADriveAndBack() {
-        frmJbDiag diag(*host, std::make_unique<ShareOutputFile>(*server->aurora));
+        frmJbDiag diag(*host, std::make_unique<testing::ShareOutputFile>(*server->aurora));
         diag.JukeboxIndex = 1;
         QVERIFY(diag.Form_Load());
         QCOMPARE(diag.windowTitle(), QString("Diagnostics for Jukebox #1"));
@@ -410,7 +384,7 @@ private slots:
     }
 
     void swapTestOutputGrowsShrinksVanishesAndStops() {
-        frmJbDiag diag(*host, std::make_unique<ShareOutputFile>(*server->aurora));
+        frmJbDiag diag(*host, std::make_unique<testing::ShareOutputFile>(*server->aurora));
         diag.JukeboxIndex = 1;
         QVERIFY(diag.Form_Load());
         auto* output = diag.findChild<QPlainTextEdit*>("txtTestOutput");
@@ -452,7 +426,7 @@ private slots:
     }
 
     void swapTestRefusedWhileTheJukeboxIsBusy() {
-        frmJbDiag diag(*host, std::make_unique<ShareOutputFile>(*server->aurora));
+        frmJbDiag diag(*host, std::make_unique<testing::ShareOutputFile>(*server->aurora));
         diag.JukeboxIndex = 1;
         QVERIFY(diag.Form_Load());
         QCOMPARE(NetMgtScanShelves(1, 1, 1, 100), std::int16_t(0));

@@ -24,6 +24,7 @@
 #include "netmgt/jukebox_scan.h"
 #include "netmgt/mirror_requests.h"
 #include "tests/console_volumes/engine_fixture.h"
+#include "tests/console_volumes/share_output_file.h"
 #include "tests/console_volumes/volume_texts.h"
 #include "tests/ipsetter/qt_scripted_ui.h"
 
@@ -83,10 +84,17 @@ void Shoot(const char* bank) {
         std::int32_t j = 1;
         NetMgtAbortScan(1, j);
 
-        frmJbDiag diag(form.Volumes());
+        frmJbDiag diag(form.Volumes(), std::make_unique<testing::ShareOutputFile>(*server.aurora));
         diag.JukeboxIndex = 1;
         diag.Form_Load();
         Save(diag, QString("frmJbDiag-%1").arg(bank));
+        diag.cmdStartTest_Click();
+        for (int poll = 0; poll < 3; ++poll) {
+            server.clock.Advance(10000);
+            diag.TmrRefresh_Timer();
+        }
+        Save(diag, QString("frmJbDiag-swap-test-running-%1").arg(bank));
+        diag.cmdStopTest_Click();
         form.Unload();
     }
     {
