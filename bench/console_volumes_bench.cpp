@@ -5,7 +5,10 @@
 // count and records, every volume page up to MountedVolumes, the paths of the
 // DOS volumes and the event counter, turned into rows. Against the same
 // transfers replayed bare in the same run (goal: ratio_to_bare at most 1.3;
-// transfers equal to transfers_required).
+// transfers equal to transfers_required). BM_FillVolumesListFuse makes the
+// same comparison through a FUSE mount of the server's share (built when the
+// FUSE front is part of the tree); in process the bare side costs next to
+// nothing, so there the ratio shows the client's own cost.
 //
 // BM_FollowSwapOutput: a swap test writing 10 MB of output, polled as the
 // diagnostics window polls it; bytes_read must equal bytes_written (each poll
@@ -31,6 +34,14 @@
 #include "netmgt/volume_requests.h"
 #include "server/engine/engine.h"
 #include "tests/netmgt/engine_channel.h"
+
+#ifdef NIMBREL_BENCH_FUSE
+#include <fcntl.h>
+#include <sys/mount.h>
+
+#include "server/fuse/fuse_front.h"
+#include "tests/netmgt/system_share_backend.h"
+#endif
 
 namespace nimbrel {
 namespace {
@@ -95,6 +106,51 @@ void BM_FillVolumesList(benchmark::State& state) {
     SetChannelBackend(nullptr);
 }
 BENCHMARK(BM_FillVolumesList)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+#ifdef NIMBREL_BENCH_FUSE
+// The same fill through a FUSE mount of the server's share, against the bare
+// replay on the same file of the same mount: the comparison the goal means.
+void BM_FillVolumesListFuse(benchmark::State& state) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        state.SkipWithError("/dev/fuse is not usable here");
+        return;
+    }
+    std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-bench-XXXXXX").string();
+    const std::string root = ::mkdtemp(tmpl.data());
+    std::filesystem::create_directories(root + "/shares");
+    std::filesystem::create_directories(root + "/state");
+    ::setenv("NIMBREL_SHARES_ROOT", (root + "/shares").c_str(), 1);
+    {
+        sim::ManualClock clock;
+        sim::Simulator simulator(clock);
+        simulator.LoadScenarioFile(std::string(NIMBREL_SOURCE_DIR) + "/server/scenario/scale-volumes.json");
+        testing::EngineShareBackend backend(root + "/state");
+        backend.AddServer(*simulator.Find("VAULT500"));
+        sim::FuseFront front(backend);
+        front.Mount(root + "/shares");
+        RecordingDecorator recorder(Channel());  // the file backend
+        SetChannelBackend(&recorder);
+        ResetServerTableForTests();
+        NetMgt_Init_ServerStructureElement(1, "VAULT500", kProtocolNcp, true);
+        std::int16_t index = 1;
+        if (NetMgt_ServerProtocolEnable(index) == 0) {
+            const int fd = ::open((root + "/shares/VAULT500/SYS/$NETMGT$.QDX").c_str(), O_RDWR | O_DSYNC | O_CLOEXEC);
+            MeasureAgainstBare(state, recorder, kRequiredTransfers, [index] { return FillVolumesList(index); },
+                               BareFileReplay(fd), "the fill did not see every volume and jukebox");
+            if (fd >= 0) ::close(fd);
+            NetMgt_ServerProtocolDisable(index);
+        } else {
+            state.SkipWithError("cannot open the protocol file through the mount");
+        }
+        SetChannelBackend(nullptr);
+        ::umount2((root + "/shares").c_str(), MNT_DETACH);
+        front.Unmount();
+    }
+    ::unsetenv("NIMBREL_SHARES_ROOT");
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_FillVolumesListFuse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+#endif
 
 // The local output file, counting what is read.
 class CountingFile : public console::OutputFile {

@@ -98,22 +98,6 @@ bool Walk(std::int16_t index) {
     return volumes == kVolumes && UserCount == kUsers && UserList[kUsers].HomeDirectory.rfind("SYS:HOME\\USER", 0) == 0;
 }
 
-// Runs walk and replay alternately; the walk's time is the benchmark's time.
-// The bare side on a mount: the recorded transfers as plain pwrite (with the
-// same flush) and pread pairs on the caller's own descriptor.
-auto BareFileReplay(int fd) {
-    return [fd, reply = Bytes(512, 0)](const std::vector<RecordingDecorator::Step>& steps) mutable {
-        for (const auto& s : steps) {
-            if (s.write) {
-                (void)::pwrite(fd, s.bytes.data(), s.bytes.size(), s.code);
-                (void)::fsync(fd);
-            } else {
-                (void)::pread(fd, reply.data(), s.bytes.size(), s.code);
-            }
-        }
-    };
-}
-
 template <typename Replay>
 void Measure(benchmark::State& state, RecordingDecorator& recorder, std::int16_t index, Replay replay) {
     MeasureAgainstBare(state, recorder, kExpectedTransfers, [index] { return Walk(index); }, replay,

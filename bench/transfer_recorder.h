@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -46,6 +48,21 @@ public:
 private:
     ChannelBackend& inner_;
 };
+
+// The bare side on a mount: the recorded transfers as plain pwrite (with the
+// same flush) and pread pairs on the caller's own descriptor.
+inline auto BareFileReplay(int fd) {
+    return [fd, reply = Bytes(512, 0)](const std::vector<RecordingDecorator::Step>& steps) mutable {
+        for (const auto& s : steps) {
+            if (s.write) {
+                (void)::pwrite(fd, s.bytes.data(), s.bytes.size(), s.code);
+                (void)::fsync(fd);
+            } else {
+                (void)::pread(fd, reply.data(), s.bytes.size(), s.code);
+            }
+        }
+    };
+}
 
 // Runs the client's work and the bare replay of its recorded transfers
 // alternately; the work's time is the benchmark's time. Counters: transfers
