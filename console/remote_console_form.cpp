@@ -163,6 +163,7 @@ void RemoteConsoleForm::BuildVolumesTab() {
     GridJukeboxes->hide();
     GridVolumes = new ConsoleGrid("GridVolumes", MarkColumn::Yes, tabVolumes);
     GridVolumes->setGeometry(Px(60), top, Px(kGridWidth), Px(kGridHeight));
+    WireVolumesTab();
 }
 
 void RemoteConsoleForm::SetServerName(const std::string& name) { ServerStructure[1].ServerName = name; }

@@ -34,6 +34,9 @@ class QToolButton;
 namespace nimbrel::console {
 
 class ConsoleGrid;
+class MirrorplexTracker;
+class ScanTracker;
+class VolumesSide;
 }  // namespace nimbrel::console
 
 #include "common/error.h"
@@ -105,6 +108,34 @@ public:
     void GridUsers_KeyUp(int key);
     void GridUsers_DblClick();
 
+    // ---- Volumes tab: volumes, jukeboxes, Mirrorplex, scan, diagnostics ----
+    // (volumes_tab.cpp, jukeboxes_tab.cpp, volume_operations.cpp, volume_dialogs.cpp)
+    void GridVolumes_MouseUp(Qt::MouseButton button, int y);
+    void GridVolumes_KeyUp(int key);
+    void GridVolumes_DblClick();
+    void SignUnsignVolumeItem();
+    void c3dDismount_Click();
+    void c3dReplace_Click();
+    void c3dRename_Click();
+    void c3dMirror_Click();
+    void GridJukeboxes_MouseUp(Qt::MouseButton button, int y);
+    void GridJukeboxes_KeyUp(int key);
+    void SetJukeboxGridInitializationProperties();
+    void RemoteConsoleFillJukeboxesList();
+    void SetJukeboxButtonsEnabledMode();
+    void SignUnsignJukeboxItem();
+    std::int16_t HandleJukeboxAccordingToScreens(std::int16_t jukeboxNumber);
+    void c3dMount_Click();
+    void c3dScan_Click();
+    void c3dDiagnostics_Click();
+    void DisplayMirrorplexProgressBar(bool firstCalling = false);
+    void FinishMirroringProcess();
+    MirrorplexTracker& Mirrorplex();
+    ScanTracker& Scan();
+    // What the volumes tab's dialogs see of this window (VolumesHost).
+    VolumesSide& Volumes();
+    bool MountInProgress = false;
+
     // ---- Window state (the public variables of the window) ----
     std::int16_t NumOfJukeboxes = 0;
     std::int16_t NumberOfSelectedUsers = 0;
@@ -174,6 +205,19 @@ private:
     void SetOperationButtonsForTab(int tab);
     void RefreshMirrorProgressAcomulator();
     void ScanJukeboxShelvesRefresh();
+
+    // Volumes tab (volume_dialogs.cpp): the trackers and the face the dialogs use.
+    friend class VolumesSide;
+    void WireVolumesTab();
+    void CloseVolumeWindowsForUnload();
+    void LayOutVolumeGrids();
+    void RefreshAfterMirrorplex();
+    bool DismountSingleVolume(int row);
+    bool ReplaceSingleVolume(std::int16_t volumeNumber, int row);
+    int TargetVolumeRow(bool* stop) const;
+    bool VolumeRowIsFree(int row) const;
+    VolumesSide* volumesSide_ = nullptr;
+    int volumeGridsTop_ = -1;
 
     bool unloaded_ = false;
     bool loading_ = false;

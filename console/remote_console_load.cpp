@@ -122,6 +122,7 @@ void RemoteConsoleForm::ThrowInfoError() const {
 void RemoteConsoleForm::Form_Unload() {
     TimerRemoteConsole->stop();
     ConsoleReady = false;
+    IgnoringErrors([this] { CloseVolumeWindowsForUnload(); });
     IgnoringErrors([] {
         std::int16_t index = 1;
         NetMgt_ServerProtocolDisable(index);

@@ -8,6 +8,7 @@ const TextEntry kTexts[] = {
 #include "netmgt/texts.inc"
 #include "network/texts.inc"
 #include "console/texts.inc"
+#include "console/volumes/texts.inc"
 };
 }  // namespace
 

@@ -1,15 +1,38 @@
-// The volumes tab of frmRemoteConsole. For now it lists no volumes: the
-// list, the jukeboxes grid and the volume operations are built here next.
+// The volumes tab of frmRemoteConsole: filling GridVolumes (with GridJukeboxes
+// above it when the server has jukeboxes), marks and buttons, and the users
+// popup of a volume. Operations are in volume_operations.cpp, the jukeboxes
+// in jukeboxes_tab.cpp, the windows the tab opens in volume_dialogs.cpp.
+#include <QLabel>
 #include <QToolButton>
 
+#include "common/helpers.h"
+#include "common/texts.h"
 #include "common/trace.h"
+#include "common/ui.h"
 #include "console/console_grid.h"
 #include "console/console_state.h"
 #include "console/forwarders.h"
+#include "console/handler.h"
 #include "console/remote_console_form.h"
+#include "console/twips.h"
+#include "console/user_columns.h"
 #include "console/volume_columns.h"
+#include "console/volumes/mirrorplex_tracker.h"
+#include "console/volumes/volume_walk.h"
+#include "console/volumes_side.h"
+#include "console/volumes_users_form.h"
+#include "netmgt/server_requests.h"
 
 namespace nimbrel::console {
+
+namespace {
+constexpr const char* kMirrorplexProgress = "Mirrorplex Progress";
+
+std::string Trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+}  // namespace
 
 void RemoteConsoleForm::RefreshVolumesList() {
     TraceScope trace(kFormName, "RefreshVolumesList");
@@ -22,32 +45,187 @@ void RemoteConsoleForm::RefreshVolumesList() {
     RemoteConsoleFillVolumesList();
 }
 
+void RemoteConsoleForm::LayOutVolumeGrids() {
+    // GridVolumes ends where GridUsers ends; with jukeboxes it starts below them.
+    if (volumeGridsTop_ < 0) volumeGridsTop_ = GridJukeboxes->y();
+    const int bottom = volumeGridsTop_ + GridUsers->height();
+    int top = volumeGridsTop_;
+    if (NumOfJukeboxes > 0) top = GridJukeboxes->y() + GridJukeboxes->height() + Px(30);
+    GridVolumes->setGeometry(GridVolumes->x(), top, GridVolumes->width(), bottom - top);
+}
+
 void RemoteConsoleForm::RemoteConsoleFillVolumesList() {
     TraceScope trace(kFormName, "RemoteConsoleFillVolumesList");
+    IgnoringErrors([this] { SetJukeboxGridInitializationProperties(); });
     SetVolumeGridInitializationProperties(*GridVolumes);
-    JukeboxesListStale = false;
+    GridVolumes->SetHeader(0, " ");  // the mark column has no title
+    LayOutVolumeGrids();
+    // Whether the jukebox buttons belong on the toolbar is known only now.
+    if (tabRemoteConsole->currentIndex() == kTabVolumes) SetOperationButtonsForTab(kTabVolumes);
+    ArrangeToolbarButtons();
+    if (NumOfJukeboxes < 1) JukeboxesListStale = false;
+    else IgnoringErrors([this] { RemoteConsoleFillJukeboxesList(); });
+
     FoundedVolumesCounter = 0;
+    const bool jukeboxes = NumOfJukeboxes > 0;
+    IgnoringErrors([this, jukeboxes] {
+        WalkVolumeList(
+            fw::kServer, LastServerInformation.MountedVolumes,
+            [this, jukeboxes](const VolumeRecord& v) {
+                VolumeRowOptions options;
+                options.hasJukeboxes = jukeboxes;
+                const int row = AddVolumeToGrid(v, *GridVolumes, options);
+                ++FoundedVolumesCounter;
+                // A copy already running when the console looks: follow it.
+                if (row > 0 && (v.VolumeFlags & 0x40)) {
+                    Mirrorplex().SetMirrorProgressRefreshInterval(MirrorProgressRefreshInterval);
+                    Mirrorplex().PickUp(v.VolumeNumber,
+                                        GridVolumes->Text(row, GridVolumes->FirstDataColumn() + kVolumeColumnName));
+                    MirrorplexInProgress = Mirrorplex().MirrorplexInProgress();
+                }
+            },
+            [] { Ui().DoEvents(); });
+    });
     VolumesListStale = false;
-    LastEventCount = fw::NetMgtGetServerEventCount(fw::kServer);
+    IgnoringErrors([this] { LastEventCount = fw::NetMgtGetServerEventCount(fw::kServer); });
+    if (GridVolumes->Rows() > 1) {
+        GridVolumes->SetRow(1);
+        SetVolumeButtonsEnabledMode();
+        GridVolumes->SignedAllGridRow();
+    } else {
+        SetVolumeButtonsEnabledMode();
+    }
+}
+
+bool RemoteConsoleForm::VolumeRowIsFree(int row) const {
+    const auto& mirror = const_cast<RemoteConsoleForm*>(this)->Mirrorplex();
+    const int v = std::stoi("0" + GridVolumes->Text(row, kVolumeColumnNumber));
+    const bool copying = MirrorplexInProgress && v == mirror.MirrorplexVolume();
+    return !copying && GridVolumes->Text(row, kVolumeColumnAux) == "0";
+}
+
+// The row an operation acts on: the only marked row, else the current one;
+// *stop with two or more marks.
+int RemoteConsoleForm::TargetVolumeRow(bool* stop) const {
+    *stop = false;
+    const int marks = GridVolumes->MarkedCount();
+    if (marks >= 2) {
+        *stop = true;
+        return 0;
+    }
+    if (marks == 1) {
+        const auto rows = GridVolumes->MarkedRows();
+        if (rows.empty()) *stop = true;
+        return rows.empty() ? 0 : rows.front();
+    }
+    return GridVolumes->Row();
 }
 
 void RemoteConsoleForm::SetVolumeButtonsEnabledMode() {
-    c3dRename->setEnabled(false);
-    c3dDismount->setEnabled(false);
-    c3dReplace->setEnabled(false);
-    c3dMirror->setEnabled(false);
+    const bool p = MirrorplexInProgress;
+    const int t = p ? Mirrorplex().MirrorplexVolume() : -1;
+    const int a = GridVolumes->FirstDataColumn();
+    const int current = GridVolumes->Row();
+    const int marks = GridVolumes->MarkedCount();
+    const std::string type = current >= 1 ? GridVolumes->Text(current, a + kVolumeColumnType) : std::string();
+    if (current >= 1 && type != "DOS" && type != "Virtual") {
+        if (marks <= 1) {
+            bool stop = false;
+            int target = TargetVolumeRow(&stop);
+            if (target < 1) target = current;
+            const int v = std::stoi("0" + GridVolumes->Text(target, kVolumeColumnNumber));
+            const bool copying = p && v == t;
+            c3dDismount->setEnabled(!copying);
+            c3dReplace->setEnabled(!copying);
+            c3dRename->setEnabled(VolumeRowIsFree(target));
+            const std::string d = GridVolumes->Text(target, a + kVolumeColumnDescription);
+            c3dMirror->setEnabled(!p && d.find("Slave") == std::string::npos &&
+                                  d.find("Mirrorplex") == std::string::npos);
+        } else {
+            c3dDismount->setEnabled(true);
+            c3dReplace->setEnabled(false);
+            c3dRename->setEnabled(false);
+            c3dMirror->setEnabled(false);
+        }
+    } else if (marks == 0) {
+        c3dDismount->setEnabled(false);
+        c3dReplace->setEnabled(false);
+        c3dRename->setEnabled(false);
+        c3dMirror->setEnabled(false);
+    }
 }
 
-void RemoteConsoleForm::RefreshMirrorProgressAcomulator() {
-    if (!MirrorplexInProgress) return;
-    MirrorProgressSeconds += kTimerIntervalMs / 1000;
-    if (MirrorProgressSeconds >= MirrorProgressRefreshInterval) MirrorProgressSeconds = 0;
+void RemoteConsoleForm::SignUnsignVolumeItem() {
+    TraceScope trace(kFormName, "SignUnsignVolumeItem");
+    const int row = GridVolumes->Row();
+    if (GridVolumes->currentColumn() == 0 && row >= 1 && GridVolumes->HasPicture(row)) {
+        const bool copying = GridVolumes->Text(row, GridVolumes->FirstDataColumn() + kVolumeColumnDescription)
+                                 .find(kMirrorplexProgress) != std::string::npos;
+        if (GridVolumes->IsMarked(row) || !copying) GridVolumes->ToggleMark(row);
+    }
+    NumberOfSelectedVolumes = static_cast<std::int16_t>(GridVolumes->MarkedCount());
+    SetVolumeButtonsEnabledMode();
+    GridVolumes->SignedAllGridRow();
 }
 
-void RemoteConsoleForm::ScanJukeboxShelvesRefresh() {
-    if (!ScanInProgress) return;
-    ScanProgressSeconds += kTimerIntervalMs / 1000;
-    if (ScanProgressSeconds >= 15) ScanProgressSeconds = 0;
+namespace {
+// The grid toggles a mark on its own; the row being copied must not keep one.
+void UnmarkCopyingRows(ConsoleGrid& grid) {
+    for (int row : grid.MarkedRows())
+        if (grid.Text(row, grid.FirstDataColumn() + kVolumeColumnDescription).find(kMirrorplexProgress) !=
+            std::string::npos)
+            grid.SetMarked(row, false);
+}
+}  // namespace
+
+void RemoteConsoleForm::GridVolumes_MouseUp(Qt::MouseButton button, int y) {
+    EnterBusy();
+    RunHandler(kFormName, "GridVolumes_MouseUp", [this, button, y] {
+        GridVolumes->HandleMouseUp(button, y);
+        UnmarkCopyingRows(*GridVolumes);
+        NumberOfSelectedVolumes = static_cast<std::int16_t>(GridVolumes->MarkedCount());
+        SetVolumeButtonsEnabledMode();
+    }, [] { LeaveBusy(); });
+}
+
+void RemoteConsoleForm::GridVolumes_KeyUp(int key) {
+    RunHandler(kFormName, "GridVolumes_KeyUp", [this, key] {
+        GridVolumes->HandleKeyUp(key);
+        UnmarkCopyingRows(*GridVolumes);
+        NumberOfSelectedVolumes = static_cast<std::int16_t>(GridVolumes->MarkedCount());
+        SetVolumeButtonsEnabledMode();
+    });
+}
+
+void RemoteConsoleForm::GridVolumes_DblClick() {
+    const int row = GridVolumes->Row();
+    if (row < 1 || GridVolumes->LastButton() != Qt::LeftButton || GridVolumes->LastClickedRow() < 1) return;
+    EnterBusy();
+    RunHandler(kFormName, "GridVolumes_DblClick", [this, row] {
+        const int a = GridVolumes->FirstDataColumn();
+        const auto volume = static_cast<std::int16_t>(std::stoi("0" + GridVolumes->Text(row, kVolumeColumnNumber)));
+        const std::string name = GridVolumes->Text(row, a + kVolumeColumnName);
+        const std::int16_t users = fw::NetMgtGetVolumeUsersNo(fw::kServer, volume);
+        if (users == 0) {
+            Ui().MessageBox(LoadText(1599, {{"|1", name}}), kStyleInformation, "");
+            return;
+        }
+        VolumesUsersForm popup(this);
+        const std::string caption = LoadText(1598, {{"|1", Trimmed(name)}});
+        if (!caption.empty()) popup.setWindowTitle(QString::fromStdString(caption));
+        ConsoleGrid& grid = *popup.GridVolmesUsers;
+        SetUserGridInitializationProperties(grid);
+        for (int i = 1; i <= users; ++i) {
+            Ui().DoEvents();
+            ConnectionRecord record;
+            fw::NetMgtGetVolumeUsersInfo(fw::kServer, volume, static_cast<std::int16_t>(i), record);
+            AddUserToGrid(record, grid, UserConnectionID);
+        }
+        GridVolumes->PlacePopup(&popup, &grid);
+        LeaveBusy();
+        popup.exec();
+        EnterBusy();
+    }, [] { LeaveBusy(); });
 }
 
 }  // namespace nimbrel::console

@@ -11,6 +11,7 @@
 
 #include "common/error.h"
 #include "server/daemon/control_commands.h"
+#include "server/daemon/jukebox_control.h"
 #include "server/daemon/control_socket.h"
 #include "server/daemon/daemon_options.h"
 #include "server/daemon/engine_backend.h"
@@ -58,6 +59,7 @@ int RunDaemon(const DaemonOptions& o) {
                                DefaultSession{o.defaultSession, o.defaultUser, o.defaultPassword, "127.0.0.1", trusted});
     FuseFront fuse(backend);
     ControlCommands commands(simulator, clock);
+    commands.AddExtension(JukeboxControl(simulator));
 
     std::unique_ptr<NetworkServices> network;
     if (o.datagrams || o.provider) {

@@ -354,7 +354,7 @@ std::vector<ShareFile> ServerEngine::ShareFiles() const {
     CatchUp(s, clock_);
     std::vector<ShareFile> files{{"ADMIN/SCREENS.TXT", s.spec.screensText}};
     for (const auto& t : s.swapTests)
-        if (!t.path.empty()) files.push_back({t.path, SwapFileText(t)});
+        if (!t.path.empty() && !t.hidden) files.push_back({t.path, SwapFileText(t)});
     return files;
 }
 

@@ -134,6 +134,21 @@ public:
     std::vector<ShareFile> ShareFiles() const;
     std::optional<std::string> ShareFileContent(const std::string& path) const;
 
+    // ---- Failures forced by tests (forced_failures.cpp) ----
+    // Each returns false when the jukebox, shelf or drive it names does not
+    // exist, or when no copy runs for the Mirrorplex ones.
+    bool SetMirrorFreeClusters(char letter, std::uint32_t freeClusters);
+    bool FailMirrorCopy();                        // the running copy fails: CopyProgress -1
+    bool ForceMirrorProgress(std::int16_t value);  // the running copy reports this value
+    // The running scan stops and the status request answers code (0 clears).
+    bool SetScanControllerError(std::uint32_t jukebox, std::uint32_t code);
+    bool SetShelfScanError(std::uint32_t jukebox, std::uint16_t shelf, std::uint8_t code);
+    bool LoadMailSlot(std::uint32_t jukebox, std::vector<std::string> discs);
+    enum class SwapOutputChange { Shrink, Vanish, Restore };
+    // Shrink keeps the first keepBytes of the output file (the write position
+    // follows); Vanish takes the file away, Restore brings it back.
+    bool ChangeSwapOutput(std::uint32_t jukebox, SwapOutputChange change, std::uint32_t keepBytes = 0);
+
     // ---- For tests ----
     std::vector<Volume> Volumes() const;
     std::optional<Volume> FindVolume(std::uint16_t number) const;

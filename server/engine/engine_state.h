@@ -73,6 +73,7 @@ struct ShelfScan {
     std::uint16_t first = 0, last = 0;
     std::uint16_t nextShelf = 0;
     std::int64_t nextAtMs = 0;
+    std::uint32_t controllerError = 0;  // forced: answered by the status request until the next start
 };
 
 struct SwapTest {
@@ -82,12 +83,14 @@ struct SwapTest {
     std::uint64_t written = 0;  // bytes ever written; the file wraps at capacity
     Bytes file;
     std::string path;  // on SYS, '/'-separated
+    bool hidden = false;  // forced: the output file is gone from the share
 };
 
 struct Mirrorplex {
     bool running = false;
     std::uint16_t volume = 0;
     std::int64_t startMs = 0;
+    std::optional<std::int16_t> forcedProgress;  // forced by a test while the copy runs
 };
 
 // Other workstations coming and going on the clock (console_activity.cpp).

@@ -126,7 +126,7 @@ void AdvanceMirror(State& s) {
     const std::int64_t duration = std::max<std::int64_t>(1, s.spec.mirrorDurationMs);
     const std::int64_t elapsed = s.now - s.mirror.startMs;
     if (elapsed < duration) {
-        v->copyProgress = static_cast<std::int16_t>(elapsed * 100 / duration);
+        v->copyProgress = s.mirror.forcedProgress.value_or(static_cast<std::int16_t>(elapsed * 100 / duration));
         return;
     }
     s.mirror.running = false;

@@ -161,6 +161,7 @@ void ScanStatus(Call& call, State& s, std::uint32_t j, std::uint16_t first, std:
             r[i] = seen >= 0 ? static_cast<std::uint8_t>(seen) : LiveShelfStatus(*jb, shelf);
         }
     }
+    if (status == kDone && s.scans[j - 1].controllerError != 0) status = s.scans[j - 1].controllerError;
     PutU32(r, 160, status);
     call.Data(0xEC00, std::move(r));
     call.Status(status);
@@ -189,6 +190,7 @@ void ShelfScanCommand(Call& call) {
     if (JukeboxBusy(s, j)) return call.Status(kJukeboxBusy);
     for (std::uint16_t shelf = first; shelf <= last; ++shelf) scan.recorded[shelf - 1] = kShelfNotScanned;
     scan.running = true;
+    scan.controllerError = 0;
     scan.first = first;
     scan.last = last;
     scan.nextShelf = first;

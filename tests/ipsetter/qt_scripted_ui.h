@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,16 +29,27 @@ public:
     void QueueAnswer(int answer, std::function<void()> whileOpen = {}) {
         answers_.push_back({answer, std::move(whileOpen)});
     }
+    // Runs while the next box is open, before it is answered: the world may
+    // move under a question (a server that changes, answers or vanishes).
+    void WhileNextBoxIsOpen(std::function<void(const Box&)> hook) { hooks_.push_back(std::move(hook)); }
+    const std::vector<std::optional<std::string>>& WaitTexts() const { return waits_; }
     const std::vector<Box>& Boxes() const { return boxes_; }
     const std::vector<std::string>& Unexpected() const { return unexpected_; }
     void Reset() {
         answers_.clear();
         boxes_.clear();
         unexpected_.clear();
+        hooks_.clear();
+        waits_.clear();
     }
 
     int MessageBox(const std::string& text, int style, const std::string& title) override {
         boxes_.push_back({text, style, title});
+        if (!hooks_.empty()) {
+            auto hook = std::move(hooks_.front());
+            hooks_.pop_front();
+            hook(boxes_.back());
+        }
         if (answers_.empty()) {
             unexpected_.push_back(text);
             return kAnswerCancel;
@@ -52,7 +64,7 @@ public:
         return std::nullopt;
     }
     void ShowStatus(const std::string&) override {}
-    void ShowWaitWindow(const std::optional<std::string>&) override {}
+    void ShowWaitWindow(const std::optional<std::string>& text) override { waits_.push_back(text); }
     void DoEvents() override {}
     void SetBusy(bool) override {}
 
@@ -64,6 +76,8 @@ private:
     std::deque<Answer> answers_;
     std::vector<Box> boxes_;
     std::vector<std::string> unexpected_;
+    std::deque<std::function<void(const Box&)>> hooks_;
+    std::vector<std::optional<std::string>> waits_;
 };
 
 }  // namespace nimbrel::testing

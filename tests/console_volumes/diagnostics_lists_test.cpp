@@ -1,0 +1,55 @@
+// The shelf and drive lists of the diagnostics window.
+#include <gtest/gtest.h>
+
+#include "console/volumes/diagnostics_lists.h"
+
+namespace nimbrel::console {
+namespace {
+
+TEST(DiagnosticsLists, ShelvesOfThisJukeboxOnly) {
+    const std::vector<VolumeRowText> rows = {
+        {"8: Jukebox 1 Shelf 1 ", "ARCHIVE1:"},
+        {"9: Jukebox 10 Shelf 4 ", "TENTH:"},
+        {"4: as Master ", "REFLIB:"},
+        {"12: Jukebox 1 Shelf 27 ", "LATE:"},
+        {"Mirrorplex Progress", "COPYING:"},
+        {"13: Jukebox 1 Shelf x", "BROKEN:"},
+    };
+    const auto one = ShelfItems(rows, 1);
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_EQ(one[0].text, "1)  ARCHIVE1:");
+    EXPECT_EQ(one[0].number, 1);
+    EXPECT_EQ(one[1].text, "27)  LATE:");
+    EXPECT_EQ(one[1].number, 27);
+    const auto ten = ShelfItems(rows, 10);
+    ASSERT_EQ(ten.size(), 1u);
+    EXPECT_EQ(ten[0].number, 4);
+    EXPECT_TRUE(ShelfItems(rows, 2).empty());
+}
+
+TEST(DiagnosticsLists, DrivesFromTheRecord) {
+    JukeboxRecord r;
+    r.DriveCount = 3;
+    r.DriveTableA = {0, 0, 1};
+    r.DriveTableB = {6, 7, 2};
+    r.DriveTableC = {0, 0, 1};
+    const auto items = DriveItems(r);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].text, "Drive (1)  on SCSI board 0, id 6, lun 0");
+    EXPECT_EQ(items[2].text, "Drive (3)  on SCSI board 1, id 2, lun 1");
+    EXPECT_EQ(items[2].number, 3);
+    r.DriveCount = 40;  // a count the tables cannot describe
+    EXPECT_EQ(DriveItems(r).size(), kJukeboxDriveSlots);
+    r.DriveCount = -2;
+    EXPECT_TRUE(DriveItems(r).empty());
+}
+
+TEST(DiagnosticsLists, RefusedSwapTestTexts) {
+    EXPECT_EQ(SwapStartFailureText(-1), "The jukebox reported an error.");
+    EXPECT_EQ(SwapStartFailureText(-2), "The jukebox reported an error while trying to mount a disc.");
+    EXPECT_NE(SwapStartFailureText(-3).find("only user connected"), std::string::npos);
+    EXPECT_EQ(SwapStartFailureText(9), "The server could not start the test.");
+}
+
+}  // namespace
+}  // namespace nimbrel::console

@@ -1,0 +1,335 @@
+// frmRemoteConsole's volumes tab against a server of the default scenario in
+// this process: the lists, the operations and the windows they open, while
+// the simulator changes under them.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+#include "common/texts.h"
+#include "common/trace.h"
+#include "console/console_grid.h"
+#include "console/console_state.h"
+#include "console/remote_console_form.h"
+#include "console/rename_volume_form.h"
+#include "console/volume_columns.h"
+#include "console/volumes/mirroring_progress_form.h"
+#include "console/volumes/mirrorplex_form.h"
+#include "console/volumes/mirrorplex_tracker.h"
+#include "console/volumes/scan_shelves_form.h"
+#include "console/volumes/scan_tracker.h"
+#include "netmgt/dialog_screens.h"
+#include "netmgt/mirror_requests.h"
+#include "netmgt/volume_requests.h"
+#include "tests/console_volumes/engine_fixture.h"
+#include "tests/console_volumes/volume_texts.h"
+#include "tests/ipsetter/qt_scripted_ui.h"
+
+using namespace nimbrel;
+using namespace nimbrel::console;
+
+namespace {
+
+template <typename T>
+void WhenModal(std::function<void(T*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start();
+}
+
+// The two-second waits of the dialog loop move the simulator's clock.
+struct SteppedDialogClock : DialogClock {
+    explicit SteppedDialogClock(sim::ManualClock& c) : clock(c) {}
+    void Wait(int s) override {
+        clock.Advance(s * 1000);
+        seconds += s;
+    }
+    int SecondsSinceMidnight() override { return seconds; }
+    sim::ManualClock& clock;
+    int seconds = 0;
+};
+
+int RowNamed(ConsoleGrid& grid, const std::string& name) {
+    for (int row = 1; row < grid.Rows(); ++row)
+        if (grid.Text(row, 1 + kVolumeColumnName) == name) return row;
+    return 0;
+}
+
+}  // namespace
+
+class VolumesTabTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testing::AuroraInProcess> server;
+    std::unique_ptr<testing::QtScriptedUi> ui;
+    std::unique_ptr<RemoteConsoleForm> form;
+
+    void Open(const char* name = "AURORA") {
+        server = std::make_unique<testing::AuroraInProcess>(name);
+        form = std::make_unique<RemoteConsoleForm>();
+        server->Open();
+        QVERIFY(server->opened);
+        QVERIFY(form->RemoteConsoleFillServerInfo() != 0);
+        // Showing the tab fills the stale lists.
+        form->tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabVolumes);
+    }
+    ConsoleGrid& Volumes() { return *form->GridVolumes; }
+    std::string Description(int row) { return Volumes().Text(row, 1 + kVolumeColumnDescription); }
+
+private slots:
+    void init() {
+        testing::InstallVolumeTexts();
+        SetTextBankOffsetForTests(0);
+        ResetTraceForTests();
+        ConsoleIdle = true;
+        ScanInProgress = false;
+        ui = std::make_unique<testing::QtScriptedUi>();
+    }
+    void cleanup() {
+        QVERIFY2(ui->Unexpected().empty(), ui->Unexpected().empty() ? "" : ui->Unexpected().front().c_str());
+        form.reset();
+        ui.reset();
+        server.reset();
+        SetDialogClock(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void rowsForEachKindOfVolumeAndTheJukeboxes() {
+        Open();
+        QCOMPARE(Volumes().Rows() - 1, 13);  // LEGACY is not mounted
+        struct Case { const char* name; const char* type; const char* description; bool markable; } cases[] = {
+            {"SYS", "DOS", "C:\\NIMBREL\\SYS", false},
+            {"ALLDISCS", "Virtual", "Virtual Volume", false},
+            {"REFLIB", "CD-ROM", "4: as Master ", true},
+            {"REFLIB2", "CD-ROM", "5: as Slave To 4: ", true},
+            {"MANUALS", "CD-ROM", "6: as Master (P)", true},
+            {"ATLAS", "CD-ROM", "3: as Mirrorplex Volume ", true},
+            {"ARCHIVE1", "WORM", "8: Jukebox 1 Shelf 1 ", true},
+            {"PHOTOS", "OPTICAL", "10: Jukebox 2 Shelf 1 ", true},
+        };
+        for (const auto& c : cases) {
+            const int row = RowNamed(Volumes(), c.name);
+            QVERIFY2(row > 0, c.name);
+            QCOMPARE(QString::fromStdString(Volumes().Text(row, 1)), QString(c.type));
+            QCOMPARE(QString::fromStdString(Description(row)), QString(c.description));
+            QCOMPARE(Volumes().HasPicture(row), c.markable);
+        }
+        ConsoleGrid& jukeboxes = *form->GridJukeboxes;
+        QVERIFY(jukeboxes.isVisibleTo(form.get()));
+        QCOMPARE(jukeboxes.Rows() - 1, 2);
+        QCOMPARE(QString::fromStdString(jukeboxes.Text(1, 2)), QString("KESTREL-DC-600"));
+        QCOMPARE(QString::fromStdString(jukeboxes.Text(1, 3)),
+                 QString("100 Shelves, 2 Drives=060 070, Changer on SCSI board 0, ID 6"));
+        QCOMPARE(QString::fromStdString(jukeboxes.Text(2, 5)), QString("400"));
+        QVERIFY(Volumes().y() > jukeboxes.y() + jukeboxes.height());
+    }
+
+    void aServerWithoutJukeboxesShowsNoJukeboxGrid() {
+        Open("BOREAS");
+        QVERIFY(!form->GridJukeboxes->isVisibleTo(form.get()));
+        QCOMPARE(form->NumOfJukeboxes, std::int16_t(0));
+        QCOMPARE(Volumes().y(), form->GridJukeboxes->y());
+        QCOMPARE(Volumes().Text(RowNamed(Volumes(), "CDROM1"), 6), std::string("-1"));
+    }
+
+    void usersPopupAndDismountOfAUsedAndAnUnusedVolume() {
+        Open();
+        const std::uint32_t other = server->aurora->OpenSession("PAT", "127.0.0.9", sim::kSessionNetWare);
+        server->aurora->SetVolumesInUse(other, {4});
+        Volumes().SetRow(RowNamed(Volumes(), "REFLIB"));
+        ui->QueueAnswer(kAnswerOk);
+        form->c3dDismount_Click();
+        QCOMPARE(ui->Boxes().back().text, std::string("Cannot dismount volume 'REFLIB' because it is being used."));
+        QVERIFY(RowNamed(Volumes(), "REFLIB") > 0);
+        // Unused: asked, then gone from the grid and from the server.
+        const int rows = Volumes().Rows();
+        Volumes().SetRow(RowNamed(Volumes(), "OLDREF"));
+        ui->QueueAnswer(kAnswerYes);
+        form->c3dDismount_Click();
+        QCOMPARE(QString::fromStdString(ui->Boxes().back().text), QString("Dismount volume OLDREF ?"));
+        QCOMPARE(ui->Boxes().back().title, std::string("Are You Sure"));
+        QCOMPARE(Volumes().Rows(), rows - 1);
+        QVERIFY(!server->aurora->FindVolume(14)->mounted);
+        QVERIFY(ConsoleIdle);
+    }
+
+    void aVolumeThatBecomesUsedWhileTheQuestionIsOpenIsKept() {
+        Open();
+        Volumes().SetRow(RowNamed(Volumes(), "OLDREF"));
+        const std::uint32_t other = server->aurora->OpenSession("PAT", "127.0.0.9", sim::kSessionNetWare);
+        ui->WhileNextBoxIsOpen([&](const testing::Box&) { server->aurora->SetVolumesInUse(other, {14}); });
+        ui->QueueAnswer(kAnswerYes);
+        ui->QueueAnswer(kAnswerOk);
+        form->c3dDismount_Click();
+        // The server refused; the read-back check sees the volume still there.
+        QCOMPARE(QString::fromStdString(ui->Boxes().back().text),
+                 QString("Dismount action failed.\nThe server answered with error code 100."));
+        QVERIFY(RowNamed(Volumes(), "OLDREF") > 0);
+        QVERIFY(server->aurora->FindVolume(14)->mounted);
+    }
+
+    void renameAcceptedAndRefused_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("nameAfter");
+        QTest::newRow("accepted") << "OLDREF" << "newref:x" << "" << "NEWREF";
+        QTest::newRow("name of another row") << "OLDREF" << "reflib" << "Volume name 'REFLIB' is already in use."
+                                             << "OLDREF";
+        QTest::newRow("one letter") << "OLDREF" << "q" << "Volume name must contain more than one character."
+                                    << "OLDREF";
+        QTest::newRow("busy count") << "ARCHIVE2" << "" << "" << "ARCHIVE2";
+    }
+    void renameAcceptedAndRefused() {
+        QFETCH(QString, row);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, nameAfter);
+        Open();
+        const int r = RowNamed(Volumes(), row.toStdString());
+        Volumes().SetRow(r);
+        const std::int16_t v = static_cast<std::int16_t>(std::stoi(Volumes().Text(r, kVolumeColumnNumber)));
+        if (!typed.isEmpty()) {
+            WhenModal<RenameVolumeForm>([typed](RenameVolumeForm* d) {
+                d->TextRenameVolume->setText(typed);
+                d->cmdOK_Click();
+            });
+        }
+        if (!message.isEmpty()) ui->QueueAnswer(kAnswerOk);
+        const std::uint32_t eventsBefore = server->aurora->EventCounter();
+        form->c3dRename_Click();
+        if (!message.isEmpty()) QCOMPARE(QString::fromStdString(ui->Boxes().back().text), message);
+        QCOMPARE(QString::fromStdString(server->aurora->FindVolume(static_cast<std::uint16_t>(v))->name), nameAfter);
+        if (nameAfter != row) {
+            QCOMPARE(Volumes().Text(r, 1 + kVolumeColumnName), nameAfter.toStdString());
+            QVERIFY(server->aurora->EventCounter() > eventsBefore);
+            QCOMPARE(form->LastEventCount, static_cast<std::int32_t>(server->aurora->EventCounter()));
+        }
+    }
+
+    void theListFollowsTheEventCounter() {
+        Open();
+        const int rows = Volumes().Rows();
+        // Another workstation dismounts a volume: the event counter moves.
+        std::int16_t busy = 0;
+        NetMgtDismountVolume(1, 14, 0, busy);
+        form->SecondsSinceRefresh = form->ServerRefreshRate;
+        form->TabInformationAutoRefresh();
+        QCOMPARE(Volumes().Rows(), rows - 1);
+        // Nothing changed: no refill, marks stay.
+        Volumes().SetMarked(RowNamed(Volumes(), "REFLIB"), true);
+        form->NumberOfSelectedVolumes = 1;
+        form->SecondsSinceRefresh = form->ServerRefreshRate;
+        form->TabInformationAutoRefresh();
+        QVERIFY(Volumes().IsMarked(RowNamed(Volumes(), "REFLIB")));
+    }
+
+    void mirrorplexFromTheButtonAndOperationsDisabledMeanwhile() {
+        Open();
+        const int row = RowNamed(Volumes(), "REFLIB");
+        Volumes().SetRow(row);
+        form->SetVolumeButtonsEnabledMode();
+        QVERIFY(form->c3dMirror->isEnabled());
+        WhenModal<frmMirrorplex>([](frmMirrorplex* d) { d->cmdStartMirrorplex_Click(); });
+        form->c3dMirror_Click();
+        QVERIFY(form->MirrorplexInProgress);
+        QCOMPARE(QString::fromStdString(Description(row)), QString("Mirrorplex Progress"));
+        QVERIFY(form->Mirrorplex().ProgressWindow());
+        QVERIFY(!form->c3dMirror->isEnabled() && !form->c3dDismount->isEnabled() && !form->c3dRename->isEnabled());
+        QCOMPARE(form->TimerRemoteConsole->interval(), 5000);
+        // The row being copied cannot be marked.
+        Volumes().SetRow(row);
+        Volumes().setCurrentCell(row - 1, 0);
+        form->SignUnsignVolumeItem();
+        QVERIFY(!Volumes().IsMarked(row));
+        // The copy runs to its end on the timer.
+        server->clock.Advance(60000);
+        ui->QueueAnswer(kAnswerOk);
+        form->ConsoleReady = true;  // as after a load
+        form->TimerRemoteConsole_Timer();
+        QVERIFY(!ui->Boxes().empty());
+        QCOMPARE(ui->Boxes().back().text, std::string("Mirrorplex process completed."));
+        QVERIFY(!form->MirrorplexInProgress);
+        QCOMPARE(QString::fromStdString(Description(RowNamed(Volumes(), "REFLIB"))),
+                 QString("4: as Mirrorplex Volume "));
+    }
+
+    void mirrorplexRefusedForLackOfSpace() {
+        Open();
+        QVERIFY(server->aurora->SetMirrorFreeClusters('E', 10));
+        Volumes().SetRow(RowNamed(Volumes(), "REFLIB"));
+        WhenModal<frmMirrorplex>([](frmMirrorplex* d) { d->cmdStartMirrorplex_Click(); });
+        ui->QueueAnswer(kAnswerOk);
+        form->c3dMirror_Click();
+        QCOMPARE(ui->Boxes().back().title, std::string("Cannot Mirrorplex volume REFLIB"));
+        QVERIFY(ui->Boxes().back().text.rfind("Not enough free disk space available.", 0) == 0);
+        QVERIFY(!form->MirrorplexInProgress);
+        QVERIFY(!form->Mirrorplex().ProgressWindow());
+    }
+
+    void aCopyRunningAtLoadIsPickedUpAndSurvivesAServerKilledMidCopy() {
+        server = std::make_unique<testing::AuroraInProcess>();
+        QCOMPARE(NetMgtMirrorVolume(1, 4, kMirrorStart), std::int16_t(0));
+        server->clock.Advance(30000);
+        form = std::make_unique<RemoteConsoleForm>();
+        server->Open();
+        QVERIFY(form->RemoteConsoleFillServerInfo() != 0);
+        form->RemoteConsoleFillVolumesList();
+        QVERIFY(form->MirrorplexInProgress);
+        QVERIFY(form->Mirrorplex().ProgressWindow());
+        QCOMPARE(form->Mirrorplex().ProgressWindow()->Percent(), 50);
+        QVERIFY(!form->c3dMirror->isEnabled());
+        server->aurora->SetFaults(sim::Faults{false, false, true, 0});
+        ui->QueueAnswer(kAnswerOk);
+        form->DisplayMirrorplexProgressBar();
+        QCOMPARE(ui->Boxes().back().text, std::string("Cannot receive Mirrorplex progress information."));
+        QVERIFY(!form->MirrorplexInProgress);
+        QCOMPARE(TraceDepth(), std::int16_t(0));
+    }
+
+    void mountAnswersTheDialogScreenAndAddsTheVolume() {
+        Open();
+        SteppedDialogClock clock(server->clock);
+        SetDialogClock(&clock);
+        const int rows = Volumes().Rows();
+        form->GridJukeboxes->SetRow(1);
+        ui->QueueAnswer(kAnswerOk);  // insert the disc
+        ui->QueueAnswer(kAnswerOk);  // mounted
+        form->c3dMount_Click();
+        QCOMPARE(ui->Boxes().size(), std::size_t(2));
+        QCOMPARE(ui->Boxes()[1].text, std::string("The disc on shelf 3 has been mounted."));
+        QCOMPARE(Volumes().Rows(), rows + 1);
+        QVERIFY(RowNamed(Volumes(), "NEWDISC1") > 0);
+        QVERIFY(!form->MountInProgress);
+        QVERIFY(form->c3dMount->isEnabled());
+    }
+
+    void unloadClosesAnOpenScanProgressWindow() {
+        Open();
+        form->GridJukeboxes->SetRow(1);
+        WhenModal<frmScanJukeboxShelves>([](frmScanJukeboxShelves* d) { d->c3dRescan_Click(); });
+        form->c3dScan_Click();
+        QVERIFY(ScanInProgress);
+        QVERIFY(form->Scan().ProgressWindow());
+        form->Unload();
+        QVERIFY(!form->Scan().ProgressWindow());
+        QVERIFY(!ScanInProgress);
+    }
+};
+
+QTEST_MAIN(VolumesTabTest)
+#include "volumes_tab_test.moc"
