@@ -449,6 +449,47 @@ private slots:
         QVERIFY(!link.IsOpen());
     }
 
+    // With NIMBREL_SCREENSHOT_DIR set: the main window with servers in each
+    // state, the login and options dialogs, in both banks.
+    void screenshots() {
+        const QString out = qEnvironmentVariable("NIMBREL_SCREENSHOT_DIR");
+        if (out.isEmpty()) QSKIP("NIMBREL_SCREENSHOT_DIR not set");
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
+        for (int bank : {0, kJapaneseBankOffset}) {
+            SetTextBankOffsetForTests(bank);
+            const QString tag = (bank ? "ja-" : "en-") + scale + "x-";
+            Start();
+            SetTextBankOffsetForTests(bank);
+            form_->LoadServerCaptions();
+            form_->InitServerListGrid();
+            Login("BOREAS", "ANNA", "ANNA");
+            Login("AURORA", "SUPERVISOR", "NIMBREL");
+            ServerStructure[static_cast<std::size_t>(RowOf("BOREAS"))].Status = 2;
+            form_->DisplayServerInfo(static_cast<std::int16_t>(RowOf("BOREAS")));
+            form_->MarkServerGrid(static_cast<std::int16_t>(RowOf("AURORA")));
+            QTest::qWait(50);
+            QVERIFY(form_->grab().save(out + "/" + tag + "main.png"));
+            admin::SetModalDriverForTests([&](QDialog& d) {
+                d.findChild<QLineEdit*>("txtPassword")->setText("secret");
+                QTest::qWait(50);
+                d.grab().save(out + "/" + tag + "login.png");
+                d.reject();
+            });
+            form_->SetCurrentCell(RowOf("DORADO") > 0 ? RowOf("DORADO") : 1, 0);
+            form_->grdServerList_Click();
+            admin::SetModalDriverForTests([&](QDialog& d) {
+                QTest::qWait(50);
+                d.grab().save(out + "/" + tag + "options.png");
+                d.reject();
+            });
+            form_->c3dOptions_Click();
+            ServerStructure[static_cast<std::size_t>(RowOf("BOREAS"))].Status = kTrue;
+            cleanup();
+            init();
+        }
+        SetTextBankOffsetForTests(0);
+    }
+
     void serverTypeText_data() {
         QTest::addColumn<int>("version");
         QTest::addColumn<int>("flags");
