@@ -111,7 +111,7 @@ struct World {
         setenv("NIMBREL_CONFIG_DIR", (dir / "config").c_str(), 1);
         setenv("NIMBREL_PROVIDER_SOCKET", daemon->ProviderSocket().c_str(), 1);
         setenv("NIMBREL_SHARES_ROOT", daemon->SharesRoot().c_str(), 1);
-        setenv("NIMBREL_NWCALLS", "/nonexistent/libnimbrel_nwcalls.so", 1);
+        setenv("NIMBREL_NWCALLS", NIMBREL_TEST_NWCALLS, 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
         static char name[] = "bench_admin_server_list";
