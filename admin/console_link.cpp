@@ -70,12 +70,7 @@ std::string ConsoleLink::ServerName() {
 }
 
 std::string ConsoleProgramPath(const std::string& programFolder) {
-    const std::filesystem::path beside = std::filesystem::path(programFolder) / kConsoleProgram;
-    // In a build tree each program has its own folder.
-    const std::filesystem::path built = std::filesystem::path(programFolder) / ".." / "console" / kConsoleProgram;
-    std::error_code ec;
-    if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(built, ec)) return built.lexically_normal().string();
-    return beside.string();
+    return (std::filesystem::path(programFolder) / kConsoleProgram).string();
 }
 
 std::unique_ptr<platform::AutomationObject> ConsoleLink::Create() {

@@ -14,8 +14,7 @@ namespace nimbrel::admin {
 inline constexpr const char* kConsoleProgId = "Corvane.RemoteConsole";
 inline constexpr const char* kConsoleProgram = "Corvane";
 
-// The console program of a program folder: beside it, or in a build tree
-// the console's own folder.
+// The console program of a program folder: the file beside the program.
 std::string ConsoleProgramPath(const std::string& programFolder);
 
 class ConsoleLink {

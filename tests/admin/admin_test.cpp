@@ -3,6 +3,8 @@
 // session bus. Dialogs are played through the modal driver, boxes through
 // the scripted user.
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,9 +77,10 @@ private:
     }
 
     // A fresh start of the program with the given [Init] lines.
-    void Start(const std::string& init = "") {
+    void Start(const std::string& init = "", const std::string& folder = "") {
         WriteIni("[Init]\r\n" + init);
         form_ = std::make_unique<ServerForm>();
+        if (!folder.empty()) form_->SetProgramFolder(folder);
         form_->resize(505, 349);
         form_->show();
         QVERIFY(form_->Form_Load());
@@ -552,6 +555,7 @@ private slots:
         QVERIFY(fake.Instances().back()->terminated);
         QVERIFY(!form_->Console().IsOpen());
     }
+
 
     void consoleStartsTheProgramOn429() {
         testing::FakeConsoleClass fake;
