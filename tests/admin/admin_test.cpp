@@ -38,6 +38,7 @@
 #include "tests/admin/fake_console.h"
 #include "tests/ipsetter/qt_scripted_ui.h"
 #include "tests/network/system_daemon.h"
+#include "tests/support/free_port.h"
 
 using namespace nimbrel;
 using admin::ServerForm;
@@ -110,7 +111,12 @@ private slots:
         const std::string root = dir_.path().toStdString();
         config_ = root + "/config";
         std::filesystem::create_directories(config_);
-        daemon_ = std::make_unique<testing::Daemon>(root + "/daemon");
+        // Datagrams on a port of our own: the console finds its connection to
+        // a Microsoft-network server through the address echo.
+        const std::string port = std::to_string(testing::FreeUdpPort());
+        daemon_ = std::make_unique<testing::Daemon>(root + "/daemon", std::vector<std::string>{"--udp-port", port});
+        setenv("NIMBREL_DATAGRAM_PORT", port.c_str(), 1);
+        setenv("NIMBREL_BROADCAST_ADDRESS", "127.255.255.255", 1);
         QVERIFY(daemon_->Running());
         setenv("NIMBREL_CONFIG_DIR", config_.c_str(), 1);
         setenv("NIMBREL_PROVIDER_SOCKET", daemon_->ProviderSocket().c_str(), 1);
@@ -556,6 +562,25 @@ private slots:
         QVERIFY(!form_->Console().IsOpen());
     }
 
+
+#ifdef NIMBREL_TEST_QUILLON_DIR
+    // The real console: not running, so the class cannot be created (429);
+    // it is started from Quillon's folder and opened for the selected server
+    // over the bus; terminating it ends its process.
+    void realConsoleStartedOn429() {
+        auto* bus = QDBusConnection::sessionBus().interface();
+        QVERIFY(!bus->isServiceRegistered(admin::kConsoleProgId).value());
+        Start("", NIMBREL_TEST_QUILLON_DIR);
+        Login("AURORA", "SUPERVISOR", "NIMBREL");
+        QVERIFY(admin::SelectedServer > 0);
+        form_->c3dConsole_Click();
+        QVERIFY(form_->Console().IsOpen());
+        QCOMPARE(form_->Console().ServerName(), std::string("AURORA"));
+        form_->Console().Terminate();
+        QVERIFY(!form_->Console().IsOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(admin::kConsoleProgId).value(), 20000);
+    }
+#endif
 
     void consoleStartsTheProgramOn429() {
         testing::FakeConsoleClass fake;
