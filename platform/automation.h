@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,6 +31,8 @@ public:
     virtual AutomationValue Call(const std::string& method, std::vector<AutomationValue>& args) = 0;
     virtual AutomationValue Get(const std::string& property) = 0;
     virtual void Set(const std::string& property, const AutomationValue& value) = 0;
+    // Where another process reaches this object; nullopt for objects of this process.
+    virtual std::optional<AutomationObjectRef> Reference() const { return std::nullopt; }
 };
 
 // What a server process offers under a programmatic identifier: one new

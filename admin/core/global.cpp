@@ -7,23 +7,14 @@
 
 namespace nimbrel::admin {
 
-std::int16_t SelectedServer = 0;
-std::int16_t IsSupervisor = 0;
-std::int16_t LastResult = 0;
-std::string SupervisorUser = FixedText("SUPERVISOR", kSupervisorUserWidth);
 std::int16_t AddMode = 0;
-std::string EditObjectName;
 std::string EditHomeDirectory;
 std::int16_t ListChanged = 0;
 std::string LastEditedName;
 
 void ResetGlobals() {
-    SelectedServer = 0;
-    IsSupervisor = 0;
-    LastResult = 0;
-    SupervisorUser = FixedText("SUPERVISOR", kSupervisorUserWidth);
+    ResetAdminStateForTests();
     AddMode = 0;
-    EditObjectName.clear();
     EditHomeDirectory.clear();
     ListChanged = 0;
     LastEditedName.clear();

@@ -1,34 +1,27 @@
-// Shared values of the administrator and the module Global: the selected
-// server, the outcome of the last request, what the list windows hand to the
-// information windows, and the three list procedures. Plain C++: the list
-// procedures work on ListBox, which the windows implement with their widgets.
+// Module Global of the administrator, the part the user and group windows
+// use: what the list windows hand to the information windows, and the three
+// list procedures. The program's other shared values (SelectedServer,
+// IsSupervisor, LastResult, SupervisorUser, EditObjectName) are in
+// admin/admin_state.h. Plain C++: the list procedures work on ListBox, which
+// the windows implement with their widgets.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "admin/admin_state.h"
+
 namespace nimbrel::admin {
 
-// Index of the selected server in the server table, 0 = none.
-extern std::int16_t SelectedServer;
-// The selected server's login has supervisor rights (-1), else 0.
-extern std::int16_t IsSupervisor;
-// Result of the last request an administrator procedure sent.
-extern std::int16_t LastResult;
-// "SUPERVISOR", blank-padded to 40 characters.
-extern std::string SupervisorUser;
-constexpr std::size_t kSupervisorUserWidth = 40;
-
-// Handed from a list window to its information window.
+// Handed from a list window to its information window (with EditObjectName).
 extern std::int16_t AddMode;
-extern std::string EditObjectName;
 extern std::string EditHomeDirectory;
 // An object was created: the list reloads when the information window closes.
 extern std::int16_t ListChanged;
 extern std::string LastEditedName;
 
-// Back to the start state (tests, and the main window's load).
+// Back to the start state, admin_state.h's values too (tests).
 void ResetGlobals();
 
 // A list box as the list procedures see it: items in display order, each

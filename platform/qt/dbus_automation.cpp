@@ -69,6 +69,10 @@ public:
         Send(m);
     }
 
+    std::optional<AutomationObjectRef> Reference() const override {
+        return AutomationObjectRef{bus_.toStdString(), path_.toStdString()};
+    }
+
 private:
     QDBusMessage Send(const QDBusMessage& m) {
         // Runs the event loop while waiting, so that the other side may call back into us.

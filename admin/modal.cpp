@@ -1,0 +1,23 @@
+#include "admin/modal.h"
+
+#include <QDialog>
+
+namespace nimbrel::admin {
+
+namespace {
+std::function<void(QDialog&)> g_driver;
+}  // namespace
+
+int ExecModal(QDialog& dialog) {
+    if (!g_driver) return dialog.exec();
+    dialog.setModal(true);
+    dialog.show();
+    g_driver(dialog);
+    // A driver that forgot to close it must not leave a window behind.
+    if (dialog.isVisible()) dialog.reject();
+    return dialog.result();
+}
+
+void SetModalDriverForTests(std::function<void(QDialog&)> driver) { g_driver = std::move(driver); }
+
+}  // namespace nimbrel::admin

@@ -1,0 +1,489 @@
+#include "admin/server_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <cmath>
+
+#include "admin/accounts_windows.h"
+#include "admin/admin_state.h"
+#include "admin/console_bus.h"
+#include "admin/console_link.h"
+#include "admin/help_window.h"
+#include "admin/login_dialog.h"
+#include "admin/options_dialog.h"
+#include "admin/pictures.h"
+#include "admin/server_type_text.h"
+#include "common/error.h"
+#include "common/helpers.h"
+#include "common/qt/qt_ui.h"
+#include "common/settings.h"
+#include "common/texts.h"
+#include "common/trace.h"
+#include "common/ui.h"
+#include "netmgt/channel.h"
+#include "netmgt/objects_lists.h"
+#include "netmgt/objects_sets.h"
+#include "netmgt/server_requests.h"
+#include "netmgt/server_table.h"
+#include "network/connect.h"
+#include "network/network_state.h"
+#include "network/wnet.h"
+#include "platform/network_client.h"
+#include "platform/unc_path.h"
+#include "platform/qt/dbus_automation.h"
+
+namespace nimbrel::admin {
+
+namespace {
+
+constexpr int kToolbarHeight = 61;       // 915 twips
+constexpr int kToolButtonWidth = 85;     // 1275 twips
+constexpr int kToolButtonStep = 84;      // 1260 twips
+constexpr int kGap = 8;                  // 120 twips
+constexpr int kRowHeight = 36;
+constexpr const char* kVersionText = "4.10c";
+
+std::string Trim(const std::string& s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// A Boolean setting given as text: True/False in any case, or a number.
+std::int16_t BooleanSetting(const std::string& key) {
+    const std::string text = Trim(ReadSettingText("Init", key, "True", GetProgramIdentity().settingsFile));
+    QString value = QString::fromStdString(text).toLower();
+    if (value == "true") return kTrue;
+    if (value == "false") return kFalse;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (ok) return number != 0 ? kTrue : kFalse;
+    return kTrue;
+}
+
+class BusyScope {
+public:
+    BusyScope() { EnterBusy(); }
+    ~BusyScope() { LeaveBusy(); }
+};
+
+}  // namespace
+
+ServerForm::ServerForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("frmServer");
+    BuildControls();
+    resize(505, 349);  // 7575 x 5235 twips
+    programFolder_ = QCoreApplication::applicationDirPath().toStdString();
+}
+
+ServerForm::~ServerForm() = default;
+
+void ServerForm::BuildControls() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    panel3D2_ = new QFrame(central);
+    panel3D2_->setObjectName("Panel3D2");
+    panel3D2_->setFrameShape(QFrame::StyledPanel);
+    panel3D2_->setFrameShadow(QFrame::Raised);
+
+    auto makeButton = [this](const QString& name, const QString& caption, int x) {
+        auto* b = new QToolButton(panel3D2_);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setIconSize(QSize(32, 32));
+        b->setGeometry(x, 0, kToolButtonWidth, kToolbarHeight);
+        b->setAutoRaise(false);
+        return b;
+    };
+    const QString names[3] = {"c3dConsole", "c3dUser", "c3dGroup"};
+    const QString captions[3] = {"Console", "Users", "Groups"};
+    QToolButton** arrays[3] = {c3dConsole_, c3dUser_, c3dGroup_};
+    for (int k = 0; k < 3; ++k) {
+        for (int member = 0; member < 2; ++member) {
+            arrays[k][member] = makeButton(names[k] + "(" + QString::number(member) + ")", captions[k], k * kToolButtonStep);
+            // Member 0 is the look without a selected server: it does nothing.
+            arrays[k][member]->setEnabled(member == 1);
+            arrays[k][member]->setVisible(member == 0);
+        }
+    }
+    c3dOptions_ = makeButton("c3dOptions", "Options", 3 * kToolButtonStep);
+    c3dHelp_ = makeButton("c3dHelp", "Help", 4 * kToolButtonStep);
+    c3dExit_ = makeButton("c3dExit", "Exit", 5 * kToolButtonStep);
+    c3dConsole_[1]->setShortcut(QKeySequence("Alt+C"));
+    c3dUser_[1]->setShortcut(QKeySequence("Alt+U"));
+    c3dGroup_[1]->setShortcut(QKeySequence("Alt+G"));
+    c3dOptions_->setShortcut(QKeySequence("Alt+O"));
+    c3dHelp_->setShortcut(QKeySequence(Qt::Key_F1));
+    c3dExit_->setShortcut(QKeySequence("Alt+X"));
+
+    grdServerList_ = new QTableWidget(central);
+    grdServerList_->setObjectName("grdServerList");
+    grdServerList_->setColumnCount(4);
+    grdServerList_->verticalHeader()->setVisible(false);
+    grdServerList_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    grdServerList_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grdServerList_->horizontalHeader()->setStretchLastSection(false);
+    grdServerList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdServerList_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    grdServerList_->setTabKeyNavigation(false);
+    grdServerList_->installEventFilter(this);
+
+    lblServerInfo_ = new QLabel(central);
+    lblServerInfo_->setObjectName("lblServerInfo");
+    lblServerInfo_->setFrameShape(QFrame::Panel);
+    lblServerInfo_->setFrameShadow(QFrame::Sunken);
+    lblServerInfo_->setFixedHeight(22);
+    label1_ = new QLabel(central);
+    label1_->setObjectName("Label1");
+    label1_->setFixedHeight(8);
+
+    connect(grdServerList_, &QTableWidget::cellClicked, this, [this](int, int) { grdServerList_Click(); });
+    connect(grdServerList_, &QTableWidget::cellDoubleClicked, this, [this](int, int) { grdServerList_DblClick(); });
+    connect(grdServerList_, &QTableWidget::currentCellChanged, this,
+            [this](int, int, int, int) { grdServerList_SelChange(); });
+    for (int member = 0; member < 2; ++member) {
+        connect(c3dConsole_[member], &QToolButton::clicked, this, [this, member] { c3dConsole_Click(member); });
+        connect(c3dUser_[member], &QToolButton::clicked, this, [this, member] { c3dUser_Click(member); });
+        connect(c3dGroup_[member], &QToolButton::clicked, this, [this, member] { c3dGroup_Click(member); });
+    }
+    connect(c3dOptions_, &QToolButton::clicked, this, &ServerForm::c3dOptions_Click);
+    connect(c3dHelp_, &QToolButton::clicked, this, &ServerForm::c3dHelp_Click);
+    connect(c3dExit_, &QToolButton::clicked, this, &ServerForm::c3dExit_Click);
+
+    setMinimumHeight(kToolbarHeight + 22 + 8 + 2 * kRowHeight + kGap);
+    setMinimumWidth(6 * kToolButtonStep + 2);
+}
+
+QLabel* ServerForm::StatusLabel() const { return lblServerInfo_; }
+
+void ServerForm::LoadServerCaptions() {
+    const std::string title = LoadText(1280);
+    if (!title.empty()) setWindowTitle(QString::fromStdString(title + kVersionText));
+    const qreal scale = devicePixelRatioF();
+    const ToolIcon icons[3] = {ToolIcon::Console, ToolIcon::Users, ToolIcon::Groups};
+    QToolButton** arrays[3] = {c3dConsole_, c3dUser_, c3dGroup_};
+    for (int k = 0; k < 3; ++k)
+        for (int member = 0; member < 2; ++member) {
+            ApplyCaption(arrays[k][member], 1281 + k);
+            arrays[k][member]->setIcon(QIcon(ToolbarPicture(icons[k], member == 1, scale)));
+        }
+    ApplyCaption(c3dOptions_, 1284);
+    ApplyCaption(c3dHelp_, 1285);
+    ApplyCaption(c3dExit_, 1286);
+    c3dOptions_->setIcon(QIcon(ToolbarPicture(ToolIcon::Options, true, scale)));
+    c3dHelp_->setIcon(QIcon(ToolbarPicture(ToolIcon::Help, true, scale)));
+    c3dExit_->setIcon(QIcon(ToolbarPicture(ToolIcon::Exit, true, scale)));
+}
+
+bool ServerForm::Form_Load() {
+    EnterBusy();
+    SelectTextBank();
+    ApplyDisplayFont(this);
+    LoadServerCaptions();
+    CenterForm(this);
+    SelectedServer = 0;
+    SupervisorUser = std::string("SUPERVISOR").append(kSupervisorUserWidth - 10, ' ');
+    LogOpen();
+    TracePush(kModuleFrmServer, "Form_Load");
+
+    // LoadNetworkModule
+    std::int16_t flags = 0;
+    const std::int16_t started = NetMgtStart(flags, this);
+    const std::string problem = platform::NetworkConfigurationProblem(platform::ReadNetworkConfiguration());
+    if (started != 0 || !problem.empty()) {
+        if (!problem.empty()) LogLine(problem);
+        std::string text = LoadText(1842);
+        if (!problem.empty()) text += "\n\n" + problem;
+        LeaveBusy();
+        Ui().MessageBox(text, kStyleStop, kProgramTitle);
+        TracePop();
+        LogClose();
+        unloaded_ = true;
+        return false;
+    }
+    AllowToDisconnect = BooleanSetting("ServerAllowToDisconnect");
+    console_ = std::make_unique<ConsoleLink>(programFolder_, StartConsoleProgram,
+                                             [this](std::shared_ptr<platform::AutomationObject> object) {
+                                                 if (!bus_) bus_ = std::make_unique<platform::DBusAutomationServer>();
+                                                 return bus_->ExportObject(std::move(object));
+                                             });
+    InitServerListGrid();
+    firstActivation_ = true;
+    SearchServers = BooleanSetting("AutoSearchServers");
+    LeaveBusy();
+    TracePop();
+    return true;
+}
+
+void ServerForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // After the window is on the screen, so that the search shows its progress.
+    if (firstActivation_) QMetaObject::invokeMethod(this, &ServerForm::Form_Activate, Qt::QueuedConnection);
+}
+
+void ServerForm::Form_Activate() {
+    if (!firstActivation_) return;
+    const std::int16_t depth = TraceDepth();
+    try {
+        TracePush(kModuleFrmServer, "Form_Activate for the first time.");
+        firstActivation_ = false;
+        Ui().DoEvents();
+        DisplayServerList();
+        if (unloaded_) return;
+        ProtectStartServer();
+        TracePop();
+    } catch (const RaisedError& e) {
+        ReportError(depth, e.Number(), e.Source(), e.Description());
+    }
+}
+
+void ServerForm::ProtectStartServer() {
+    // The program's folder on a server's share: the program runs from that
+    // server, which must then never be disconnected.
+    std::string remote;
+    const std::string root = platform::SharesRoot();
+    if (!root.empty() && programFolder_.rfind(root + "/", 0) == 0) {
+        const std::string rest = programFolder_.substr(root.size() + 1);
+        remote = "\\\\" + rest.substr(0, rest.find('/'));
+    } else {
+        for (char drive = 'A'; drive <= 'Z' && remote.empty(); ++drive) {
+            const std::string mount = platform::DriveMountPoint(drive);
+            if (mount.empty() || (programFolder_ != mount && programFolder_.rfind(mount + "/", 0) != 0)) continue;
+            std::string name;
+            if (wnGetNetworkConnection(std::string(1, drive) + ":", name) != 0) remote = name;
+        }
+    }
+    if (remote.empty()) return;
+    for (std::int16_t i = 1; i <= ServerCount; ++i) {
+        ServerStructureElement& record = ServerStructure[static_cast<std::size_t>(i)];
+        if (!record.ServerName.empty() && remote.find(record.ServerName) != std::string::npos) record.Protected = kTrue;
+    }
+}
+
+void ServerForm::InitServerListGrid() {
+    grdServerList_->setCurrentCell(-1, -1);
+    const int column0 = ConnectionStatusSize(1).width() + 4;
+    const int w = static_cast<int>(std::lround((grdServerList_->viewport()->width() - column0) / 4.0));
+    grdServerList_->setColumnWidth(0, column0);
+    grdServerList_->setColumnWidth(1, w);
+    grdServerList_->setColumnWidth(2, w);
+    grdServerList_->setColumnWidth(3, 2 * w);
+    QStringList headings{QString()};
+    for (int id : {1287, 1288, 1289}) headings << QString::fromStdString(LoadText(id));
+    grdServerList_->setHorizontalHeaderLabels(headings);
+}
+
+void ServerForm::SetServerListScrollbar() {
+    if (ServerCount <= 0) return;
+    int rows = ServerCount + 1;
+    if (rows < visibleRows_) rows = visibleRows_;
+    grdServerList_->setRowCount(rows - 1);
+    for (int r = ServerCount; r < rows - 1; ++r) {
+        grdServerList_->removeCellWidget(r, 0);
+        for (int c = 0; c < 4; ++c) delete grdServerList_->takeItem(r, c);
+    }
+    grdServerList_->setVerticalScrollBarPolicy(rows > visibleRows_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    grdServerList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+int ServerForm::StatusPictureMember(int row) const {
+    auto* label = qobject_cast<QLabel*>(grdServerList_->cellWidget(row - 1, 0));
+    return label ? label->property("member").toInt() : -1;
+}
+
+QString ServerForm::CellText(int row, int column) const {
+    const QTableWidgetItem* item = grdServerList_->item(row - 1, column);
+    return item ? item->text() : QString();
+}
+
+void ServerForm::SetStatusPicture(int row, int member) {
+    auto* label = qobject_cast<QLabel*>(grdServerList_->cellWidget(row - 1, 0));
+    if (!label) {
+        label = new QLabel;
+        label->setObjectName("imgConnStatus");
+        label->setAlignment(Qt::AlignCenter);
+        grdServerList_->setCellWidget(row - 1, 0, label);
+    }
+    label->setPixmap(ConnectionStatusPicture(member, devicePixelRatioF()));
+    label->setProperty("member", member);
+    static const char* const kTips[3] = {"not connected", "logged in", "still connected"};
+    label->setAccessibleName(kTips[member]);
+}
+
+void ServerForm::SetCellText(int row, int column, const std::string& text) {
+    QTableWidgetItem* item = grdServerList_->item(row - 1, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        grdServerList_->setItem(row - 1, column, item);
+    }
+    item->setText(QString::fromStdString(text));
+}
+
+void ServerForm::DisplayServerInfo(std::int16_t index) {
+    TraceScope trace(kModuleFrmServer, "DisplayServerInfo");
+    const ServerStructureElement& record = ServerRecord(index);
+    SetCurrentCell(index, 0);
+    const int member = record.Status == kTrue ? 1 : (record.Status == 2 ? 2 : 0);
+    SetStatusPicture(index, member);
+    SetCellText(index, 1, record.ServerName);
+    SetCellText(index, 2, record.UserName);
+    std::string type;
+    if (record.Status == kTrue && static_cast<std::size_t>(index) < ServerInfoTable.size())
+        type = Trim(ServerInfoTable[static_cast<std::size_t>(index)].ServerTypeText);
+    SetCellText(index, 3, type);
+    SetCurrentCell(index, 0);
+}
+
+void ServerForm::ShowActiveMembers(bool active) {
+    QToolButton** arrays[3] = {c3dUser_, c3dConsole_, c3dGroup_};
+    for (auto* members : arrays) {
+        members[1]->setVisible(active);
+        members[0]->setVisible(!active);
+    }
+}
+
+void ServerForm::MarkServerGrid(std::int16_t index) {
+    TraceScope trace(kModuleFrmServer, "MarkServerGrid");
+    SelectedServer = index;
+    const bool wasInSelChange = inSelChange_;
+    inSelChange_ = true;
+    if (index > 0) {
+        const ServerStructureElement& record = ServerRecord(index);
+        grdServerList_->clearSelection();
+        grdServerList_->setRangeSelected(QTableWidgetSelectionRange(index - 1, 0, index - 1, 3), true);
+        lblServerInfo_->setText(
+            QString::fromStdString(LoadText(1290, {{"|1", Trim(record.UserName)}, {"|2", Trim(record.ServerName)}})));
+        IsSupervisor = NetMgtGetIsSupervisorRights(index, record.UserName);
+        ShowActiveMembers(true);
+    } else {
+        lblServerInfo_->clear();
+        IsSupervisor = 0;
+        ShowActiveMembers(false);
+    }
+    grdServerList_->viewport()->update();
+    SetCurrentCell(index, CurrentColumn() < 0 ? 0 : CurrentColumn());
+    if (index > 0) grdServerList_->setRangeSelected(QTableWidgetSelectionRange(index - 1, 0, index - 1, 3), true);
+    inSelChange_ = wasInSelChange;
+}
+
+void ServerForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void ServerForm::Form_Resize() {
+    if (isMinimized()) return;
+    const QWidget* inner = centralWidget();
+    const int top = kToolbarHeight;
+    const int lab = label1_->height() + lblServerInfo_->height();
+    const int rh = kRowHeight;
+    int innerHeight = inner->height();
+    if (innerHeight < top + lab + 2 * rh + kGap) innerHeight = top + lab + 2 * rh + kGap;
+    panel3D2_->setGeometry(0, 0, inner->width(), top);
+    const int gridHeight = innerHeight - top - lab - kGap;
+    grdServerList_->setGeometry(0, top, inner->width(), gridHeight);
+    visibleRows_ = static_cast<int>(std::lround(static_cast<double>(gridHeight) / rh));
+    lblServerInfo_->setGeometry(0, top + gridHeight + 4, inner->width(), lblServerInfo_->height());
+    label1_->setGeometry(0, lblServerInfo_->y() + lblServerInfo_->height() + 2, inner->width(), label1_->height());
+    SetServerListScrollbar();
+}
+
+std::int16_t ServerForm::ServerIndexOfRow(int row) const {
+    return row >= 1 && row <= ServerCount ? static_cast<std::int16_t>(row) : 0;
+}
+
+void ServerForm::SetCurrentCell(int row, int column) {
+    const bool was = inSelChange_;
+    inSelChange_ = true;
+    if (row <= 0) grdServerList_->setCurrentCell(-1, column < 0 ? -1 : column, QItemSelectionModel::NoUpdate);
+    else grdServerList_->setCurrentCell(row - 1, column, QItemSelectionModel::NoUpdate);
+    inSelChange_ = was;
+}
+
+int ServerForm::CurrentRow() const { return grdServerList_->currentRow() + 1; }
+int ServerForm::CurrentColumn() const { return grdServerList_->currentColumn(); }
+int ServerForm::GridRowCount() const { return grdServerList_->rowCount() + 1; }
+
+void ServerForm::grdServerList_SelChange() {
+    if (inSelChange_) return;
+    const int r = CurrentRow();
+    if (r >= 1 && r <= ServerCount) {
+        if (ServerStructure[static_cast<std::size_t>(r)].Status == kTrue) {
+            const std::int16_t depth = TraceDepth();
+            try {
+                MarkServerGrid(static_cast<std::int16_t>(r));
+            } catch (const RaisedError& e) {
+                ReportError(depth, e.Number(), e.Source(), e.Description());
+            }
+            return;
+        }
+        inSelChange_ = true;
+        grdServerList_->clearSelection();
+        grdServerList_->setRangeSelected(QTableWidgetSelectionRange(r - 1, 0, r - 1, 0), true);
+        inSelChange_ = false;
+    } else if (r > ServerCount && ServerCount > 0) {
+        inSelChange_ = true;
+        grdServerList_->clearSelection();
+        grdServerList_->setRangeSelected(QTableWidgetSelectionRange(ServerCount - 1, 0, ServerCount - 1, 0), true);
+        inSelChange_ = false;
+    }
+}
+
+void ServerForm::grdServerList_DblClick() {
+    if (CurrentRow() >= 1) SetCurrentCell(CurrentRow(), 0);
+    grdServerList_Click();
+}
+
+bool ServerForm::eventFilter(QObject* watched, QEvent* event) {
+    // Enter or Space on a row acts on its status cell, like a double click.
+    if (watched == grdServerList_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            grdServerList_DblClick();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void ServerForm::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    QMainWindow::closeEvent(event);
+}
+
+void ServerForm::c3dExit_Click() { close(); }
+
+void ServerForm::EndProgram(int code) {
+    Form_Unload();
+    hide();
+    emit programEnded(code);
+}
+
+void ServerForm::Form_Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    for (std::int16_t i = 1; i <= ServerCount; ++i) {
+        try {
+            NetMgt_ServerProtocolDisable(i);
+        } catch (const RaisedError&) {
+            // Closing at the end: a failure changes nothing now.
+        }
+    }
+    SizeServerInfoTable(0);
+    UserList.assign(1, UserListEntry{});
+    UserCount = 0;
+    GroupList.assign(1, std::string());
+    GroupCount = 0;
+    if (console_) console_->Terminate();
+    LogClose();
+}
+
+}  // namespace nimbrel::admin
