@@ -51,6 +51,8 @@ public:
 
 const SaveProgress& LastSave() { return lastSave; }
 
+void ForgetLastSave() { lastSave = {}; }
+
 void GetSetMemberNames(std::int16_t server, ObjectId object, const std::string& property, NameList& names,
                        std::int16_t& count) {
     names.clear();

@@ -72,5 +72,7 @@ struct SaveProgress {
     bool Finished() const { return done == steps.size(); }
 };
 const SaveProgress& LastSave();
+// Nothing planned, nothing done: before a save that may fail ahead of PutUserData.
+void ForgetLastSave();
 
 }  // namespace nimbrel::admin
