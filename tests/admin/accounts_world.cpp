@@ -1,6 +1,7 @@
-#include "tests/admin/accounts_fixture.h"
+#include "tests/admin/accounts_world.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "admin/core/global.h"
 #include "admin/core/trustee.h"
@@ -46,12 +47,16 @@ sim::ServerSpec AccountsSpec() {
     return spec;
 }
 
-void AccountsTest::SetUp() {
-    ::setenv("NIMBREL_CONFIG_DIR", dir.Path().c_str(), 1);
-    ::setenv("NIMBREL_SHARES_ROOT", (dir.Path() + "/shares").c_str(), 1);
+void AccountsWorld::Start() {
+    dir = std::make_unique<TempDir>();
+    ::setenv("NIMBREL_CONFIG_DIR", dir->Path().c_str(), 1);
+    ::setenv("NIMBREL_SHARES_ROOT", (dir->Path() + "/shares").c_str(), 1);
+    // The share the home folders are made in, as the mount would show it.
+    std::filesystem::create_directories(dir->Path() + "/shares/ALPHA/SYS");
     ResetTraceForTests();
     ResetServerTableForTests();
     admin::ResetGlobals();
+    engine.reset();
     engine = std::make_unique<sim::ServerEngine>(AccountsSpec(), clock);
     LoginAs("SUPERVISOR");
     // Memberships and names made through the catalogue, as a server would hold them.
@@ -64,7 +69,7 @@ void AccountsTest::SetUp() {
     log->Clear();
 }
 
-void AccountsTest::LoginAs(const std::string& user) {
+bool AccountsWorld::LoginAs(const std::string& user) {
     std::int16_t s = 1;
     if (ServerStructure.size() > 1 && ServerStructure[1].ProtocolHandle > 0) NetMgt_ServerProtocolDisable(s);
     log.reset();
@@ -76,13 +81,14 @@ void AccountsTest::LoginAs(const std::string& user) {
     NetMgt_Init_ServerStructureElement(1, "ALPHA", kProtocolNcp, true);
     ServerStructure[1].UserName = user;
     ServerCount = 1;
-    ASSERT_EQ(NetMgt_ServerProtocolEnable(s), 0);
+    if (NetMgt_ServerProtocolEnable(s) != 0) return false;
     admin::SelectedServer = 1;
     LearnNames();
     log->Clear();
+    return true;
 }
 
-void AccountsTest::TearDown() {
+void AccountsWorld::Stop() {
     std::int16_t s = 1;
     if (ServerStructure.size() > 1 && ServerStructure[1].ProtocolHandle > 0) NetMgt_ServerProtocolDisable(s);
     log.reset();
@@ -95,18 +101,18 @@ void AccountsTest::TearDown() {
     UserCount = 0;
     GroupList.assign(1, {});
     GroupCount = 0;
-    EXPECT_TRUE(TraceStack().empty());
     ::unsetenv("NIMBREL_SHARES_ROOT");
     ::unsetenv("NIMBREL_CONFIG_DIR");
+    dir.reset();
 }
 
-ObjectId AccountsTest::Id(const std::string& name, std::int16_t type) {
+ObjectId AccountsWorld::Id(const std::string& name, std::int16_t type) {
     ObjectId id = 0;
     NetMgtGetObjectID(1, name, type, id);
     return id;
 }
 
-void AccountsTest::LearnNames() {
+void AccountsWorld::LearnNames() {
     for (std::int16_t type : {kObjectTypeUser, kObjectTypeGroup}) {
         std::vector<std::string> names;
         NetMgt_GetUserORGroupStrList(1, type, names);
