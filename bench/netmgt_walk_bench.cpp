@@ -23,6 +23,7 @@
 #include "netmgt/volume_requests.h"
 #include "server/engine/engine.h"
 #include "tests/netmgt/engine_channel.h"
+#include "bench/transfer_replay.h"
 
 #ifdef NIMBREL_BENCH_FUSE
 #include <fcntl.h>
@@ -82,39 +83,6 @@ sim::ServerSpec WalkSpec() {
     return spec;
 }
 
-// Passes every transfer on and keeps it, so that the walk can be replayed
-// bare and its transfers counted.
-class RecordingDecorator : public ChannelBackend {
-public:
-    struct Step {
-        bool write;
-        std::uint32_t code;
-        Bytes bytes;  // written bytes, or a buffer of the read size
-    };
-    explicit RecordingDecorator(ChannelBackend& inner) : inner_(inner) {}
-    std::int32_t Open(const std::string& path, int& error) override { return inner_.Open(path, error); }
-    std::int64_t ReadAt(std::int32_t h, std::uint32_t offset, std::span<std::uint8_t> out, int& error) override {
-        if (recording) steps.push_back({false, offset, Bytes(out.size(), 0)});
-        ++transfers;
-        return inner_.ReadAt(h, offset, out, error);
-    }
-    std::int64_t WriteAt(std::int32_t h, std::uint32_t offset, std::span<const std::uint8_t> data,
-                         int& error) override {
-        if (recording) steps.push_back({true, offset, Bytes(data.begin(), data.end())});
-        ++transfers;
-        return inner_.WriteAt(h, offset, data, error);
-    }
-    void Flush(std::int32_t h) override { inner_.Flush(h); }
-    int Close(std::int32_t h) override { return inner_.Close(h); }
-
-    bool recording = false;
-    std::vector<Step> steps;
-    std::int64_t transfers = 0;
-
-private:
-    ChannelBackend& inner_;
-};
-
 // The walk itself; returns false when it did not see the whole server.
 bool Walk(std::int16_t index) {
     int volumes = 0;
@@ -131,21 +99,6 @@ bool Walk(std::int16_t index) {
 }
 
 // Runs walk and replay alternately; the walk's time is the benchmark's time.
-// The bare side on a mount: the recorded transfers as plain pwrite (with the
-// same flush) and pread pairs on the caller's own descriptor.
-auto BareFileReplay(int fd) {
-    return [fd, reply = Bytes(512, 0)](const std::vector<RecordingDecorator::Step>& steps) mutable {
-        for (const auto& s : steps) {
-            if (s.write) {
-                (void)::pwrite(fd, s.bytes.data(), s.bytes.size(), s.code);
-                (void)::fsync(fd);
-            } else {
-                (void)::pread(fd, reply.data(), s.bytes.size(), s.code);
-            }
-        }
-    };
-}
-
 template <typename Replay>
 void Measure(benchmark::State& state, RecordingDecorator& recorder, std::int16_t index, Replay replay) {
     using Clock = std::chrono::steady_clock;
