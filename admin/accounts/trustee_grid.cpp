@@ -61,8 +61,15 @@ void TrusteeGridWidget::InitGrid() {
 
 void TrusteeGridWidget::resizeEvent(QResizeEvent* event) {
     if (event) QTableWidget::resizeEvent(event);
-    const int rest = viewport()->width() - columnWidth(0);
-    for (int c = 1; c <= 3; ++c) setColumnWidth(c, std::max(40, rest / 3));
+    // The option columns as wide as their headings; the volumes take the rest,
+    // but never less than the design width.
+    int option = 40;
+    for (int c = 1; c <= 3; ++c)
+        if (const QTableWidgetItem* heading = horizontalHeaderItem(c))
+            option = std::max(option, horizontalHeader()->fontMetrics().horizontalAdvance(heading->text()) + 16);
+    const int volumes = std::max(kDesignColumnWidth * 2, viewport()->width() - 3 * option);
+    setColumnWidth(0, volumes);
+    for (int c = 1; c <= 3; ++c) setColumnWidth(c, option);
 }
 
 void TrusteeGridWidget::grdTrustee_Click(int row, int column) { TrusteeGridClick(*this, row, column); }
