@@ -98,7 +98,7 @@ void ConsoleLink::Open(const std::string& serverName, std::int16_t protocol, con
         callingObject_ = std::make_shared<CallingObject>(this);
         if (publisher_) callingRef_ = publisher_(callingObject_);
     }
-    console_->Set("CallingObject", callingRef_);
+    if (!callingRef_.path.empty()) console_->Set("CallingObject", callingRef_);
 }
 
 void ConsoleLink::Terminate() {

@@ -74,6 +74,9 @@ void ServerForm::ConnectRow(std::int16_t r) {
         return;
     }
     Ui().DoEvents();
+    // Only a server already known to be old gets text 269 from the connect
+    // itself; one found old after connecting must be told too.
+    const bool knownOld = record.Version < kFirstSupportedVersion;
     std::int16_t res = 0;
     try {
         res = NetMgtConnect(r, record.ServerName, LoginUserName, LoginPassword, record.Status, record.ConnectionHandle);
@@ -122,7 +125,7 @@ void ServerForm::ConnectRow(std::int16_t r) {
             break;
         }
         default:
-            // 60: NetMgtConnect has shown its own message.
+            if (res == kResultOldServer && !knownOld) Ui().MessageBox(LoadText(269), kStyleInformation, "");
             Ui().DoEvents();
             break;
     }
@@ -131,7 +134,10 @@ void ServerForm::ConnectRow(std::int16_t r) {
 void ServerForm::DisconnectRow(std::int16_t r) {
     ServerStructureElement& record = ServerRecord(r);
     LogLine("Disconnect from server " + record.ServerName);
-    if (record.ConnectionHandle == StartConnectionID || record.Protected != 0) {
+    // Only a real start-up connection counts: without one (0) every server
+    // reached over Microsoft networking (handle 0) would be refused.
+    const bool startConnection = StartConnectionID > 0 && record.ConnectionHandle == StartConnectionID;
+    if (startConnection || record.Protected != 0) {
         Ui().MessageBox(LoadText(1296), kStyleExclamation, "");
         return;
     }

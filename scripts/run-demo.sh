@@ -2,8 +2,10 @@
 # Opens the suite against simulated Nimbrel servers on this machine: installs
 # what is missing, builds what is missing, starts nimbrel-server with its
 # embedded default scenario on a temporary shares root and loopback addresses,
-# then opens the programs (Tarlow, broadcasting on 127.255.255.255 on a free
-# port). Closing the program stops the simulator and unmounts its shares.
+# then opens the programs: Quillon with the simulated network provider (so a
+# search finds the simulated servers and the demo passwords log in, e.g.
+# SUPERVISOR / NIMBREL) and Tarlow, broadcasting on 127.255.255.255 on a free
+# port. Closing Quillon stops Tarlow and the simulator and unmounts its shares.
 #
 #   scripts/run-demo.sh              # needs a display
 #   xvfb-run -a scripts/run-demo.sh  # in a virtual display
@@ -29,10 +31,16 @@ fi
 bash scripts/install-deps.sh
 
 tarlow="$build/ipsetter/Tarlow"
+quillon="$build/admin/Quillon"
 server="$build/server/daemon/nimbrel-server"
-if [ ! -x "$tarlow" ] || [ ! -x "$server" ]; then
+nwcalls="$build/bin/libnimbrel_nwcalls.so"
+if [ ! -x "$tarlow" ] || [ ! -x "$quillon" ] || [ ! -x "$server" ] || [ ! -f "$nwcalls" ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$build" -j2 --target Tarlow nimbrel-server
+  cmake --build "$build" -j2 --target Tarlow Quillon nimbrel-server nimbrel_nwcalls nimbrel-bindery
+fi
+# The console is opened through the session bus: give the demo one if there is none.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${NIMBREL_DEMO_IN_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
+  NIMBREL_DEMO_IN_BUS=1 exec dbus-run-session -- "$0" "$@"
 fi
 
 # A UDP port that nothing on this machine holds (from /proc/net/udp).
@@ -56,8 +64,10 @@ shares="$work/shares"
 config="$work/config"
 mkdir -p "$shares" "$config"
 server_pid=""
+tarlow_pid=""
 
 cleanup() {
+  if [ -n "$tarlow_pid" ]; then kill "$tarlow_pid" 2>/dev/null || true; fi
   if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
     kill "$server_pid" 2>/dev/null || true
     for _ in $(seq 1 50); do
@@ -78,9 +88,12 @@ trap 'exit 130' INT TERM
 port=$(free_udp_port)
 broadcast=127.255.255.255
 
-# The programs read the datagram settings from the suite's settings file.
-printf '[Datagram]\r\nPort=%s\r\nBroadcastAddress=%s\r\n' "$port" "$broadcast" >"$config/mavren.ini"
+# The programs read the datagram settings and the network client from the
+# suite's settings file: the simulated provider, its shares and the NetWare library.
+printf '[Datagram]\r\nPort=%s\r\nBroadcastAddress=%s\r\n[Network]\r\nClient=sim\r\nProviderSocket=%s\r\nSharesRoot=%s\r\n' \
+  "$port" "$broadcast" "$work/provider.sock" "$shares" >"$config/mavren.ini"
 export NIMBREL_CONFIG_DIR="$config"
+export NIMBREL_NWCALLS="$(realpath "$nwcalls")"
 export NIMBREL_DATAGRAM_PORT="$port"
 export NIMBREL_BROADCAST_ADDRESS="$broadcast"
 
@@ -101,7 +114,9 @@ if ! kill -0 "$server_pid" 2>/dev/null; then
   exit 1
 fi
 
-echo "Opening Tarlow; close it to stop the demo."
+echo "Opening Tarlow and Quillon (log in with SUPERVISOR / NIMBREL); close Quillon to stop the demo."
+"$tarlow" &
+tarlow_pid=$!
 status=0
-"$tarlow" || status=$?
+"$quillon" || status=$?
 exit "$status"

@@ -1,0 +1,513 @@
+// Quillon's main window and dialogs against nimbrel-server's default
+// scenario (FUSE shares, provider socket, NetWare library) on a private
+// session bus. Dialogs are played through the modal driver, boxes through
+// the scripted user.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "admin/admin_state.h"
+#include "admin/console_link.h"
+#include "admin/instance_lock.h"
+#include "admin/modal.h"
+#include "admin/password_dialog.h"
+#include "admin/server_form.h"
+#include "admin/server_type_text.h"
+#include "admin/texts_table.h"
+#include "common/settings.h"
+#include "common/texts.h"
+#include "common/trace.h"
+#include "netmgt/server_table.h"
+#include "network/connect.h"
+#include "network/network_state.h"
+#include "platform/automation.h"
+#include "platform/qt/dbus_automation.h"
+#include "tests/admin/fake_console.h"
+#include "tests/ipsetter/qt_scripted_ui.h"
+#include "tests/network/system_daemon.h"
+
+using namespace nimbrel;
+using admin::ServerForm;
+
+namespace {
+
+int RowOf(const std::string& name) {
+    for (std::int16_t i = 1; i <= ServerCount; ++i)
+        if (ServerStructure[static_cast<std::size_t>(i)].ServerName == name) return i;
+    return 0;
+}
+
+// The user at the login dialog: types and presses OK (or Cancel).
+void LoginAs(const QString& user, const QString& password, bool ok = true) {
+    admin::SetModalDriverForTests([=](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("txtUserName")->setText(user);
+        dialog.findChild<QLineEdit*>("txtPassword")->setText(password);
+        dialog.findChild<QPushButton*>(ok ? "c3dOk" : "c3dCancel")->click();
+    });
+}
+
+}  // namespace
+
+class AdminTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<testing::Daemon> daemon_;
+    std::unique_ptr<testing::QtScriptedUi> ui_;
+    std::unique_ptr<ServerForm> form_;
+    std::unique_ptr<platform::DBusAutomationFactory> automation_;
+    std::string config_;
+
+    void WriteIni(const std::string& text) {
+        std::ofstream(config_ + "/mavren.ini") << text;
+    }
+
+    // A fresh start of the program with the given [Init] lines.
+    void Start(const std::string& init = "") {
+        WriteIni("[Init]\r\n" + init);
+        form_ = std::make_unique<ServerForm>();
+        form_->resize(505, 349);
+        form_->show();
+        QVERIFY(form_->Form_Load());
+        form_->Form_Activate();
+    }
+
+    void Login(const std::string& server, const QString& user, const QString& password) {
+        const int row = RowOf(server);
+        QVERIFY2(row > 0, server.c_str());
+        LoginAs(user, password);
+        form_->SetCurrentCell(row, 0);
+        form_->grdServerList_Click();
+    }
+
+    void ExpectBoxes(std::initializer_list<int> ids) {
+        std::vector<std::string> want;
+        for (int id : ids) want.push_back(LoadText(id));
+        std::vector<std::string> got;
+        for (const auto& b : ui_->Boxes()) got.push_back(b.text.substr(0, want.empty() ? 0 : b.text.size()));
+        QCOMPARE(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) QVERIFY2(got[i].rfind(want[i].substr(0, 12), 0) == 0, got[i].c_str());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        const std::string root = dir_.path().toStdString();
+        config_ = root + "/config";
+        std::filesystem::create_directories(config_);
+        daemon_ = std::make_unique<testing::Daemon>(root + "/daemon");
+        QVERIFY(daemon_->Running());
+        setenv("NIMBREL_CONFIG_DIR", config_.c_str(), 1);
+        setenv("NIMBREL_PROVIDER_SOCKET", daemon_->ProviderSocket().c_str(), 1);
+        setenv("NIMBREL_SHARES_ROOT", daemon_->SharesRoot().c_str(), 1);
+        setenv("NIMBREL_NWCALLS", NIMBREL_TEST_NWCALLS, 1);
+        setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+        InstallTextTable(admin::QuillonTexts());
+        ProgramIdentity id;
+        id.exeName = "Quillon";
+        id.programFolder = root;
+        SetProgramIdentity(id);
+        automation_ = std::make_unique<platform::DBusAutomationFactory>(QDBusConnection::sessionBus(), 20000);
+        platform::SetAutomationFactory(automation_.get());
+    }
+
+    void init() {
+        ui_ = std::make_unique<testing::QtScriptedUi>();
+        admin::ResetAdminStateForTests();
+        ResetServerTableForTests();
+    }
+
+    void cleanup() {
+        admin::SetModalDriverForTests(nullptr);
+        if (form_) {
+            // Leave no login behind for the next test.
+            AllowToDisconnect = kTrue;
+            for (std::int16_t i = 1; i <= ServerCount; ++i) {
+                auto& r = ServerStructure[static_cast<std::size_t>(i)];
+                r.Protected = 0;
+                if (r.Status == kTrue) {
+                    try { NetMgtDisconnect(i, r.ServerName, r.ConnectionHandle, kTrue); } catch (...) {}
+                }
+            }
+            form_->Form_Unload();
+            form_.reset();
+        }
+        QVERIFY2(ui_->Unexpected().empty(), ui_->Unexpected().empty() ? "" : ui_->Unexpected().front().c_str());
+        ui_.reset();
+    }
+
+    void startupSettings_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("False") << "False" << 0;
+        QTest::newRow("false any case") << "fALSE" << 0;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("True") << "True" << -1;
+        QTest::newRow("not a Boolean") << "maybe" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+    void startupSettings() {
+        QFETCH(QString, value);
+        QFETCH(int, expected);
+        const std::string v = value.toStdString();
+        Start("ServerAllowToDisconnect=" + v + "\r\nAutoSearchServers=" + v + "\r\n");
+        QCOMPARE(int(AllowToDisconnect), expected);
+        // The first activation may have turned the search on (nothing saved yet); the setting is what Form_Load read.
+        QVERIFY(ServerCount > 0);
+    }
+
+    void secondInstanceEndsAtOnce() {
+        admin::InstanceLock first("QuillonTest");
+        QVERIFY(first.Held());
+        admin::InstanceLock second("QuillonTest");
+        QVERIFY(!second.Held());
+    }
+
+    void searchListsTheServers() {
+        Start();
+        QVERIFY(RowOf("AURORA") > 0 || RowOf("AURORA_NW") > 0);
+        QVERIFY(RowOf("BOREAS") > 0);
+        for (std::int16_t i = 1; i <= ServerCount; ++i) {
+            QCOMPARE(form_->StatusPictureMember(i), 0);
+            QCOMPARE(form_->CellText(i, 1).toStdString(), ServerStructure[static_cast<std::size_t>(i)].ServerName);
+        }
+        QCOMPARE(admin::SelectedServer, std::int16_t(0));
+        // Few servers: padded to the visible rows, no vertical bar.
+        QVERIFY(form_->GridRowCount() >= ServerCount + 1);
+        QCOMPARE(form_->findChild<QTableWidget*>("grdServerList")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
+
+    void loginResults() {
+        Start();
+        // Wrong password: the network client refuses it (reported), the row stays not connected.
+        ui_->QueueAnswer(kAnswerOk);
+        Login("BOREAS", "anna", "wrong");
+        QCOMPARE(ui_->Boxes().size(), std::size_t(1));
+        QVERIFY2(ui_->Boxes().back().text.find("password") != std::string::npos, ui_->Boxes().back().text.c_str());
+        QCOMPARE(form_->StatusPictureMember(RowOf("BOREAS")), 0);
+        QCOMPARE(form_->CellText(RowOf("BOREAS"), 2), QString());
+        QCOMPARE(admin::SelectedServer, std::int16_t(0));
+        // Lower case is sent in capitals: ANNA / ANNA logs in.
+        Login("BOREAS", "anna", "anna");
+        QCOMPARE(admin::LastResult, std::int16_t(0));
+        const int row = RowOf("BOREAS");
+        QCOMPARE(form_->StatusPictureMember(row), 1);
+        QCOMPARE(form_->CellText(row, 2), QString("ANNA"));
+        QVERIFY2(form_->CellText(row, 3).startsWith("Nimbrel  v4.00"), qPrintable(form_->CellText(row, 3)));
+        QCOMPARE(admin::SelectedServer, std::int16_t(row));
+        QVERIFY(form_->findChild<QToolButton*>("c3dConsole(1)")->isVisibleTo(form_.get()));
+        // Old server: 60 with text 269, nothing logged in.
+        if (RowOf("DORADO") > 0) {
+            // The network layer may also report that dropping the old server failed.
+            ui_->QueueAnswer(kAnswerOk);
+            ui_->QueueAnswer(kAnswerOk);
+            const std::size_t before = ui_->Boxes().size();
+            Login("DORADO", "SUPERVISOR", "NIMBREL");
+            QCOMPARE(admin::LastResult, std::int16_t(60));
+            bool told = false;
+            for (std::size_t i = before; i < ui_->Boxes().size(); ++i) told = told || ui_->Boxes()[i].text == LoadText(269);
+            QVERIFY(told);
+            QCOMPARE(form_->StatusPictureMember(RowOf("DORADO")), 0);
+        }
+        // Cancelled login: nothing sent, selection cleared.
+        LoginAs("SUPERVISOR", "NIMBREL", false);
+        form_->SetCurrentCell(RowOf("AURORA"), 0);
+        form_->grdServerList_Click();
+        QCOMPARE(form_->StatusPictureMember(RowOf("AURORA")), 0);
+        QCOMPARE(admin::SelectedServer, std::int16_t(0));
+    }
+
+    void clicksOutsideTheStatusCell() {
+        Start();
+        const int row = RowOf("BOREAS");
+        admin::SetModalDriverForTests([](QDialog&) { QFAIL("no login expected"); });
+        form_->SetCurrentCell(row, 2);
+        form_->grdServerList_Click();
+        QCOMPARE(form_->StatusPictureMember(row), 0);
+        // A double click anywhere in the row logs in.
+        LoginAs("ANNA", "ANNA");
+        form_->SetCurrentCell(row, 2);
+        form_->grdServerList_DblClick();
+        QCOMPARE(form_->StatusPictureMember(row), 1);
+    }
+
+    void serverVanishesBeforeLogin() {
+        Start();
+        const int row = RowOf("AURORA");
+        // While the login dialog is open the server goes away.
+        admin::SetModalDriverForTests([this](QDialog& dialog) {
+            daemon_->Control("fault AURORA vanish");
+            dialog.findChild<QLineEdit*>("txtUserName")->setText("SUPERVISOR");
+            dialog.findChild<QLineEdit*>("txtPassword")->setText("NIMBREL");
+            dialog.findChild<QPushButton*>("c3dOk")->click();
+        });
+        ui_->QueueAnswer(kAnswerOk);
+        form_->SetCurrentCell(row, 0);
+        form_->grdServerList_Click();
+        daemon_->Control("fault AURORA clear");
+        QVERIFY(!ui_->Boxes().empty());
+        QVERIFY(ServerStructure[static_cast<std::size_t>(row)].Status != kTrue);
+        QCOMPARE(form_->StatusPictureMember(row), 0);
+        QCOMPARE(admin::SelectedServer, std::int16_t(0));
+    }
+
+    void disconnect() {
+        Start("ServerAllowToDisconnect=True\r\n");
+        Login("BOREAS", "ANNA", "ANNA");
+        const int row = RowOf("BOREAS");
+        // Asked and declined: stays.
+        ui_->QueueAnswer(kAnswerNo);
+        form_->SetCurrentCell(row, 0);
+        form_->grdServerList_Click();
+        QCOMPARE(ui_->Boxes().back().text, LoadText(1297, {{"|1", "BOREAS"}}));
+        QCOMPARE(form_->StatusPictureMember(row), 1);
+        // Refused for a protected server, without a question.
+        ServerStructure[static_cast<std::size_t>(row)].Protected = kTrue;
+        ui_->QueueAnswer(kAnswerOk);
+        form_->grdServerList_Click();
+        QCOMPARE(ui_->Boxes().back().text, LoadText(1296));
+        ServerStructure[static_cast<std::size_t>(row)].Protected = 0;
+        // Refused by the setting: asked, and still logged in.
+        AllowToDisconnect = kFalse;
+        ui_->QueueAnswer(kAnswerYes);
+        form_->SetCurrentCell(row, 0);
+        form_->grdServerList_Click();
+        QCOMPARE(ServerStructure[static_cast<std::size_t>(row)].Status, kTrue);
+        AllowToDisconnect = kTrue;
+        // Confirmed: disconnected.
+        ui_->QueueAnswer(kAnswerYes);
+        form_->SetCurrentCell(row, 0);
+        form_->grdServerList_Click();
+        QCOMPARE(admin::LastResult, std::int16_t(0));
+        QCOMPARE(form_->StatusPictureMember(row), 0);
+        QCOMPARE(form_->CellText(row, 2), QString());
+        QCOMPARE(admin::SelectedServer, std::int16_t(0));
+    }
+
+    void savedListReadOnceThenDeleted() {
+        WriteIni("[MAVREN Servers Status]\r\nServerListLength=4\r\nServer1=BOREAS,2,0 ,,\r\nServer2=broken line\r\n"
+                 "Server3=CALYX,1,-1,SUPERVISOR,NIMBREL\r\nServer4=\r\n");
+        form_ = std::make_unique<ServerForm>();
+        form_->show();
+        QVERIFY(form_->Form_Load());
+        form_->Form_Activate();
+        QCOMPARE(ServerCount, std::int16_t(2));
+        QCOMPARE(ServerStructure[1].ServerName, std::string("BOREAS"));
+        QCOMPARE(ServerStructure[2].ServerName, std::string("CALYX"));
+        QCOMPARE(ServerStructure[2].Status, kTrue);
+        QCOMPARE(ServerStructure[2].Protected, kTrue);
+        QCOMPARE(form_->StatusPictureMember(2), 1);
+        QCOMPARE(ReadSettingInt("MAVREN Servers Status", "ServerListLength", 0, "mavren.ini"), 0);
+    }
+
+    void savedListWithABadProtocolRestoresNothing() {
+        WriteIni("[MAVREN Servers Status]\r\nServerListLength=2\r\nServer1=BOREAS,2,0,,\r\nServer2=CALYX,7,0,,\r\n");
+        form_ = std::make_unique<ServerForm>();
+        QVERIFY(form_->Form_Load());
+        form_->Form_Activate();
+        QCOMPARE(ServerCount, std::int16_t(0));
+        QVERIFY(ui_->Boxes().empty());
+    }
+
+    void refreshKeepsLoggedInServers() {
+        Start();
+        Login("BOREAS", "ANNA", "ANNA");
+        const std::int16_t handle = ServerStructure[static_cast<std::size_t>(RowOf("BOREAS"))].ProtocolHandle;
+        admin::SetModalDriverForTests([](QDialog& dialog) { dialog.findChild<QPushButton*>("cmdRefresh")->click(); });
+        form_->c3dOptions_Click();
+        const int row = RowOf("BOREAS");
+        QVERIFY(row > 0);
+        QCOMPARE(ServerStructure[static_cast<std::size_t>(row)].Status, kTrue);
+        QCOMPARE(ServerStructure[static_cast<std::size_t>(row)].ProtocolHandle, handle);
+        QCOMPARE(form_->StatusPictureMember(row), 1);
+        // The Yes/No choice is stored too (No: nothing was set before).
+        QCOMPARE(ReadSettingText("Init", "AutoSearchServers", "", "mavren.ini"), std::string("0"));
+    }
+
+    void optionsCancelLeavesSearchOff() {
+        Start("AutoSearchServers=-1\r\n");
+        admin::SetModalDriverForTests([](QDialog& dialog) {
+            dialog.findChild<QRadioButton*>("optNo")->setChecked(true);
+            dialog.findChild<QPushButton*>("cmdCancel")->click();
+        });
+        form_->c3dOptions_Click();
+        QCOMPARE(admin::SearchServers, std::int16_t(0));
+        QCOMPARE(ReadSettingText("Init", "AutoSearchServers", "", "mavren.ini"), std::string("-1"));
+    }
+
+    void passwordChange() {
+        Start();
+        Login("AURORA", "SUPERVISOR", "NIMBREL");
+        QVERIFY(admin::SelectedServer > 0);
+        admin::EditObjectName = "JOHN";
+        // Mismatch: message, the dialog stays open, nothing sent.
+        ui_->QueueAnswer(kAnswerOk);
+        admin::LastResult = 77;
+        admin::SetModalDriverForTests([](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>("txtNewPassword")->setText("one");
+            dialog.findChild<QLineEdit*>("txtRetype")->setText("two");
+            dialog.findChild<QPushButton*>("c3dOk")->click();
+            QVERIFY(dialog.isVisible());
+            // Enter in the retype field with equal entries changes it.
+            dialog.findChild<QLineEdit*>("txtRetype")->setText("one");
+            QTest::keyClick(dialog.findChild<QLineEdit*>("txtRetype"), Qt::Key_Return);
+        });
+        admin::ShowPasswordDialog(form_.get());
+        QCOMPARE(ui_->Boxes().size(), std::size_t(1));
+        QCOMPARE(ui_->Boxes().back().text, LoadText(1366));
+        QCOMPARE(admin::LastResult, std::int16_t(0));
+        // The server now takes only the new password, in capitals.
+        const int row = RowOf("AURORA");
+        ui_->QueueAnswer(kAnswerYes);
+        form_->SetCurrentCell(row, 0);
+        form_->grdServerList_Click();
+        QCOMPARE(form_->StatusPictureMember(row), 0);
+        ui_->QueueAnswer(kAnswerOk);
+        Login("AURORA", "JOHN", "JOHN");
+        QVERIFY2(ui_->Boxes().back().text.find("password") != std::string::npos, ui_->Boxes().back().text.c_str());
+        QCOMPARE(form_->StatusPictureMember(row), 0);
+        Login("AURORA", "JOHN", "one");
+        QCOMPARE(admin::LastResult, std::int16_t(0));
+    }
+
+    void passwordChangeRefusedIsShown() {
+        Start();
+        Login("AURORA", "MARY", "MARY");
+        QVERIFY(admin::SelectedServer > 0);
+        admin::EditObjectName = "MARY";
+        // A user changing her own password without the old one is refused.
+        ui_->QueueAnswer(kAnswerOk);
+        admin::SetModalDriverForTests([](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>("txtNewPassword")->setText("new");
+            dialog.findChild<QLineEdit*>("txtRetype")->setText("new");
+            dialog.findChild<QPushButton*>("c3dOk")->click();
+        });
+        admin::ShowPasswordDialog(form_.get());
+        QCOMPARE(admin::LastResult, std::int16_t(222));
+        QCOMPARE(ui_->Boxes().back().text, LoadText(1367, {{"|1", "MARY"}, {"|2", "222"}}));
+    }
+
+    void console() {
+        testing::FakeConsoleClass fake;
+        QVERIFY(fake.Register());
+        Start();
+        // No selection: nothing.
+        form_->c3dConsole_Click();
+        QVERIFY(fake.Instances().empty());
+        Login("BOREAS", "ANNA", "ANNA");
+        form_->c3dConsole_Click();
+        QCOMPARE(fake.Instances().size(), std::size_t(1));
+        const auto first = fake.Instances().front();
+        QCOMPARE(first->calls.at(0), "LogFile " + std::to_string(LogFlag()));
+        QCOMPARE(first->calls.at(1), std::string("ConsoleStart BOREAS 2 ANNA ANNA"));
+        QCOMPARE(first->calls.at(2), std::string("CallingObject object"));
+        QVERIFY(form_->Console().IsOpen());
+        // Again for the same server: nothing new.
+        form_->c3dConsole_Click();
+        QCOMPARE(fake.Instances().size(), std::size_t(1));
+        // Another server: the open one is terminated first.
+        Login("AURORA", "SUPERVISOR", "NIMBREL");
+        form_->c3dConsole_Click();
+        QCOMPARE(fake.Instances().size(), std::size_t(2));
+        QVERIFY(first->terminated);
+        // The console's own close clears RemoteConsole.
+        fake.UserClosesLast();
+        QTRY_VERIFY(!form_->Console().IsOpen());
+        // Disconnecting the console's server terminates it first.
+        form_->c3dConsole_Click();
+        QCOMPARE(fake.Instances().size(), std::size_t(3));
+        ui_->QueueAnswer(kAnswerYes);
+        form_->SetCurrentCell(RowOf("AURORA"), 0);
+        form_->grdServerList_Click();
+        QVERIFY(fake.Instances().back()->terminated);
+        QVERIFY(!form_->Console().IsOpen());
+    }
+
+    void consoleStartsTheProgramOn429() {
+        testing::FakeConsoleClass fake;
+        std::string started;
+        admin::ConsoleLink link("/opt/quillon", [&](const std::string& path) {
+            started = path;
+            return fake.Register();
+        }, [](std::shared_ptr<platform::AutomationObject>) { return platform::AutomationObjectRef{}; });
+        link.Open("BOREAS", 2, "ANNA", "ANNA", 0);
+        QCOMPARE(started, std::string("/opt/quillon/Corvane"));
+        QCOMPARE(fake.Instances().size(), std::size_t(1));
+        QVERIFY(link.IsOpen());
+        link.Terminate();
+        QVERIFY(!link.IsOpen());
+    }
+
+    // With NIMBREL_SCREENSHOT_DIR set: the main window with servers in each
+    // state, the login and options dialogs, in both banks.
+    void screenshots() {
+        const QString out = qEnvironmentVariable("NIMBREL_SCREENSHOT_DIR");
+        if (out.isEmpty()) QSKIP("NIMBREL_SCREENSHOT_DIR not set");
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
+        for (int bank : {0, kJapaneseBankOffset}) {
+            SetTextBankOffsetForTests(bank);
+            const QString tag = (bank ? "ja-" : "en-") + scale + "x-";
+            Start();
+            SetTextBankOffsetForTests(bank);
+            form_->LoadServerCaptions();
+            form_->InitServerListGrid();
+            Login("BOREAS", "ANNA", "ANNA");
+            Login("AURORA", "SUPERVISOR", "NIMBREL");
+            ServerStructure[static_cast<std::size_t>(RowOf("BOREAS"))].Status = 2;
+            form_->DisplayServerInfo(static_cast<std::int16_t>(RowOf("BOREAS")));
+            form_->MarkServerGrid(static_cast<std::int16_t>(RowOf("AURORA")));
+            QTest::qWait(50);
+            QVERIFY(form_->grab().save(out + "/" + tag + "main.png"));
+            admin::SetModalDriverForTests([&](QDialog& d) {
+                d.findChild<QLineEdit*>("txtPassword")->setText("secret");
+                QTest::qWait(50);
+                d.grab().save(out + "/" + tag + "login.png");
+                d.reject();
+            });
+            form_->SetCurrentCell(RowOf("DORADO") > 0 ? RowOf("DORADO") : 1, 0);
+            form_->grdServerList_Click();
+            admin::SetModalDriverForTests([&](QDialog& d) {
+                QTest::qWait(50);
+                d.grab().save(out + "/" + tag + "options.png");
+                d.reject();
+            });
+            form_->c3dOptions_Click();
+            ServerStructure[static_cast<std::size_t>(RowOf("BOREAS"))].Status = kTrue;
+            cleanup();
+            init();
+        }
+        SetTextBankOffsetForTests(0);
+    }
+
+    void serverTypeText_data() {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("4.10c ncp smb") << 4103 << 3 << "4.10c|  ncp, smb";
+        QTest::newRow("4.00 smb") << 4000 << 2 << "4.00|  smb";
+        QTest::newRow("4.10e no rounding") << 4105 << 1 << "4.10e|  ncp";
+        QTest::newRow("all three") << 4100 << 19 << "4.10|  ncp, smb, web";
+    }
+    void serverTypeText() {
+        QFETCH(int, version);
+        QFETCH(int, flags);
+        QFETCH(QString, expected);
+        const QStringList parts = expected.split('|');
+        QCOMPARE(QString::fromStdString(admin::VersionText(static_cast<std::int16_t>(version))), parts[0]);
+        QCOMPARE(QString::fromStdString(admin::ProtocolListText(static_cast<std::int16_t>(flags))), parts[1]);
+    }
+};
+
+QTEST_MAIN(AdminTest)
+#include "admin_test.moc"
