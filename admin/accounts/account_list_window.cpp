@@ -74,7 +74,7 @@ void AccountListWindow::BuildControls(const char* labelName, const char* listNam
     connect(c3dDel_[1], &QToolButton::clicked, this, [this] { c3dDel_Click(); });
     connect(c3dClose_, &QToolButton::clicked, this, &AccountListWindow::c3dClose_Click);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
-        if (c3dEdit_[1]->isVisible()) c3dEdit_[1]->click();
+        if (!c3dEdit_[1]->isHidden()) c3dEdit_[1]->click();
     });
     // The list is the window's place for the keyboard: Enter edits, Delete deletes.
     auto* edit = new QAction(this);
@@ -82,14 +82,14 @@ void AccountListWindow::BuildControls(const char* labelName, const char* listNam
     edit->setShortcutContext(Qt::WidgetShortcut);
     list_->addAction(edit);
     connect(edit, &QAction::triggered, this, [this] {
-        if (c3dEdit_[1]->isVisible()) c3dEdit_[1]->click();
+        if (!c3dEdit_[1]->isHidden()) c3dEdit_[1]->click();
     });
     auto* del = new QAction(this);
     del->setShortcut(QKeySequence::Delete);
     del->setShortcutContext(Qt::WidgetShortcut);
     list_->addAction(del);
     connect(del, &QAction::triggered, this, [this] {
-        if (c3dDel_[1]->isVisible()) c3dDel_[1]->click();
+        if (!c3dDel_[1]->isHidden()) c3dDel_[1]->click();
     });
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "admin/accounts/group_info.h"
+#include "admin/accounts_windows.h"
 #include "admin/accounts/group_list.h"
 #include "admin/accounts/trustee_grid.h"
 #include "admin/accounts/user_info.h"
@@ -159,6 +160,20 @@ private slots:
         UserListForm users;
         // Everyone sees every user, as the server lists them.
         QCOMPARE(Items(users.List()), (Names{"ADMIN", "ANN", "JO", "JOE", "SUPERVISOR"}));
+    }
+
+    // The main window's Users and Groups buttons end here.
+    void toolbarHooksOpenTheLists() {
+        Names opened;
+        Play([&](QDialog& dialog) {
+            opened.push_back(dialog.objectName().toStdString());
+            QVERIFY(dynamic_cast<AccountListWindow*>(&dialog)->List()->count() > 0);
+            dialog.accept();
+        });
+        ShowUserListWindow(nullptr);
+        NetMgt_GetGroupList(SelectedServer);
+        ShowGroupListWindow(nullptr);
+        QCOMPARE(opened, (Names{"frmUserList", "frmGroupList"}));
     }
 
     void createUserEndToEnd() {
