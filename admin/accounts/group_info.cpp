@@ -191,6 +191,7 @@ void GroupInfoForm::LoadGroupInfo(const std::string& name) {
 
 void GroupInfoForm::c3dCreate_Click() {
     const std::int16_t depth = TraceDepth();
+    bool sent = false;
     try {
         TraceScope trace(kModule, "c3dCreate_Click");
         const std::string typed = TrimBlanks(Text(txtGroupName_));
@@ -208,7 +209,7 @@ void GroupInfoForm::c3dCreate_Click() {
         EnterBusy();
         SetText(txtGroupName_, name);
         if (!groupList_ || FindListItem(ListWidgetBox(groupList_->List()), name) < 0) {
-            if (!CreateGroupObject(name)) {
+            if (!CreateGroupObject(name, &sent)) {
                 LeaveBusy();
                 // The request reads nothing back; the look-up found no such group.
                 Ui().MessageBox(LoadText(1394, {{"|1", name}}), kStyleExclamation, "");
@@ -230,6 +231,7 @@ void GroupInfoForm::c3dCreate_Click() {
     } catch (const RaisedError& e) {
         LeaveBusy();
         ReportError(depth, e.Number(), e.Source(), e.Description());
+        if (sent) Ui().MessageBox(LoadText(1407, {{"|1", Text(txtGroupName_)}}), kStyleExclamation, "");
     }
 }
 

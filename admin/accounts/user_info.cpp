@@ -290,6 +290,7 @@ void UserInfoForm::LoadUserInfo(const std::string& name, const std::string& home
 
 void UserInfoForm::c3dCreate_Click() {
     const std::int16_t depth = TraceDepth();
+    bool sent = false;
     try {
         TraceScope trace(kModule, "c3dCreate_Click");
         const std::string name = TrimBlanks(Text(txtUserName_));
@@ -324,7 +325,7 @@ void UserInfoForm::c3dCreate_Click() {
             }
             CreateHomeFolders(*plan);
             SetText(txtPath_, plan->path);
-            if (!CreateUserAccount(user, plan->path, chkSupervisor_->isChecked() ? -1 : 0)) {
+            if (!CreateUserAccount(user, plan->path, chkSupervisor_->isChecked() ? -1 : 0, &sent)) {
                 LeaveBusy();
                 if (LastResult == kNotOpen) {
                     reject();
@@ -350,6 +351,8 @@ void UserInfoForm::c3dCreate_Click() {
     } catch (const RaisedError& e) {
         LeaveBusy();
         ReportError(depth, e.Number(), e.Source(), e.Description());
+        // The request went out before the failure: the user may well exist now.
+        if (sent) Ui().MessageBox(LoadText(1406, {{"|1", Text(txtUserName_)}}), kStyleExclamation, "");
     }
 }
 

@@ -122,19 +122,22 @@ void PutUserData(const std::string& name, const std::string& /*homeDirectory*/, 
     }
 }
 
-bool CreateUserAccount(const std::string& name, const std::string& homeDirectory, std::int16_t supervisor) {
+bool CreateUserAccount(const std::string& name, const std::string& homeDirectory, std::int16_t supervisor,
+                       bool* sent) {
     TraceScope trace(kModule, "CreateUserAccount");
     LastResult = NetMgtCreateUserAccount(SelectedServer, name, "", homeDirectory, supervisor);
     if (LastResult != -1) return false;
+    if (sent) *sent = true;
     ObjectId user = 0;
     LastResult = NetMgtGetObjectID(SelectedServer, name, kObjectTypeUser, user);
     return user != 0;
 }
 
-bool CreateGroupObject(const std::string& name) {
+bool CreateGroupObject(const std::string& name, bool* sent) {
     TraceScope trace(kModule, "CreateGroupObject");
     LastResult = NetMgtCreateGroup(SelectedServer, name);
     if (LastResult != 0) return false;
+    if (sent) *sent = true;
     ObjectId group = 0;
     LastResult = NetMgtGetObjectID(SelectedServer, name, kObjectTypeGroup, group);
     return group != 0;

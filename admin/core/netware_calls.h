@@ -55,8 +55,11 @@ void PutGroupData(const std::string& name, const std::string& fullName, const st
 // Creating objects, as the information windows do on Create. The creation
 // requests read nothing back, so each is followed by a look-up: true when the
 // server now holds the object (a refusal would otherwise pass for success).
-bool CreateUserAccount(const std::string& name, const std::string& homeDirectory, std::int16_t supervisor);
-bool CreateGroupObject(const std::string& name);
+// sent (when given) becomes true once the creation request has gone out, so a
+// transfer failure after it can tell that the object may exist.
+bool CreateUserAccount(const std::string& name, const std::string& homeDirectory, std::int16_t supervisor,
+                       bool* sent = nullptr);
+bool CreateGroupObject(const std::string& name, bool* sent = nullptr);
 
 // The steps of the last PutUserData / PutGroupData and how many of them were
 // sent: after a transfer failure it tells what reached the server and what

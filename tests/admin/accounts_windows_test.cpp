@@ -346,6 +346,23 @@ private slots:
         QCOMPARE(ReadUser("JOE").groups, Names{"STAFF"});
     }
 
+    // The connection drops between the creation and its read-back: the user
+    // exists on the server, and the window says it may.
+    void connectionDropsRightAfterCreate() {
+        AddMode = -1;
+        UserInfoForm info(nullptr, nullptr);
+        Child<QLineEdit>(&info, "txtUserName")->setText("DAN");
+        Child<QLineEdit>(&info, "txtPath")->setText("SYS:\\DAN");
+        world.log->FailWritesFrom(2);
+        ui.QueueAnswer(kAnswerOk);
+        ui.QueueAnswer(kAnswerOk);
+        info.c3dCreate_Click();
+        world.log->FailWritesFrom(0);
+        QCOMPARE(ui.Boxes().size(), size_t(2));
+        QCOMPARE(ui.Boxes()[1].text, LoadText(1406, {{"|1", "DAN"}}));
+        QVERIFY(world.engine->UserExists("DAN"));
+    }
+
     void badNamesAreRefusedBeforeSending_data() {
         QTest::addColumn<int>("bank");
         QTest::addColumn<QString>("name");
