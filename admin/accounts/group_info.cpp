@@ -245,6 +245,11 @@ void GroupInfoForm::cmdOk_Click() {
     const std::string group = Text(txtGroupName_);
     try {
         TraceScope trace(kModule, "cmdOk_Click");
+        if (const int problem = FullNameProblem(Text(txtFullName_))) {
+            Ui().MessageBox(ObjectNameMessage(problem, Text(txtFullName_)), kStyleExclamation, "");
+            txtFullName_->setFocus();
+            return;
+        }
         EnterBusy();
         ForgetLastSave();
         const std::vector<std::string> members = ListItems(members_->right);

@@ -390,6 +390,11 @@ void UserInfoForm::cmdOk_Click() {
     const std::string user = Text(txtUserName_);
     try {
         TraceScope trace(kModule, "cmdOk_Click");
+        if (const int problem = FullNameProblem(Text(txtFullName_))) {
+            Ui().MessageBox(ObjectNameMessage(problem, Text(txtFullName_)), kStyleExclamation, "");
+            txtFullName_->setFocus();
+            return;
+        }
         EnterBusy();
         ForgetLastSave();
         const std::vector<std::string> members = ListItems(groups_->right);

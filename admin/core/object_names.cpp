@@ -12,6 +12,7 @@ namespace {
 constexpr int kTextTooLong = 1390;
 constexpr int kTextBadCharacter = 1391;
 constexpr int kTextNotInCodePage = 1392;
+constexpr int kTextFullNameTooLong = 1408;
 constexpr const char* kRefused = " /\\:,*?;\"";
 }  // namespace
 
@@ -23,6 +24,14 @@ int ObjectNameProblem(const std::string& name) {
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(wire.data()), wire.size());
     if (FromWireBytes(bytes) != name) return kTextNotInCodePage;
     if (wire.size() > kLongestObjectNameBytes) return kTextTooLong;
+    return 0;
+}
+
+int FullNameProblem(const std::string& fullName) {
+    const std::string wire = ToWireBytes(fullName);
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(wire.data()), wire.size());
+    if (FromWireBytes(bytes) != fullName) return kTextNotInCodePage;
+    if (wire.size() > kLongestFullNameBytes) return kTextFullNameTooLong;
     return 0;
 }
 

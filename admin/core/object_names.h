@@ -14,7 +14,13 @@ constexpr std::size_t kLongestObjectNameBytes = 47;
 // "|1" is the name, "|2" the bytes it takes). An empty name gives 0: each
 // window has its own message for that.
 int ObjectNameProblem(const std::string& name);
-// The message for ObjectNameProblem's text, filled in.
+// 0 when a full name fits its 128-byte value with a terminating zero and
+// survives the wire code page; else the id of the text that says why (1408,
+// 1392). A value without its zero would read back as empty.
+constexpr std::size_t kLongestFullNameBytes = 127;
+int FullNameProblem(const std::string& fullName);
+
+// The message for ObjectNameProblem's or FullNameProblem's text, filled in.
 std::string ObjectNameMessage(int textId, const std::string& name);
 
 }  // namespace nimbrel::admin

@@ -410,6 +410,31 @@ private slots:
         }
     }
 
+    // A group's full name of 128 characters fits the box but not, in CP932,
+    // the 128-byte value: refused on OK, nothing sent, the window stays.
+    void fullNameTooLongForItsValue() {
+        SetTextBankOffsetForTests(kJapaneseBankOffset);
+        NetMgt_GetGroupList(SelectedServer);
+        EditObjectName = "STAFF";
+        AddMode = 0;
+        GroupInfoForm info(nullptr, nullptr);
+        const QString tooLong = QString::fromUtf8("名").repeated(64);
+        Child<QLineEdit>(&info, "txtFullName")->setText(tooLong);
+        world.log->Clear();
+        ui.QueueAnswer(kAnswerOk);
+        info.cmdOk_Click();
+        QCOMPARE(ui.Boxes().size(), size_t(1));
+        QCOMPARE(ui.Boxes()[0].text, ObjectNameMessage(1408, tooLong.toStdString()));
+        QVERIFY(world.log->Lines().empty());
+        Child<QLineEdit>(&info, "txtFullName")->setText(QString::fromUtf8("名").repeated(63));
+        info.cmdOk_Click();
+        std::string full, id;
+        NameList members;
+        std::int16_t count = 0;
+        GetGroupData("STAFF", full, members, count, id);
+        QCOMPARE(QString::fromStdString(full), QString::fromUtf8("名").repeated(63));
+    }
+
     // A user who is not a supervisor cannot create: the window says so and
     // stays open instead of showing a user that does not exist.
     void refusedCreationIsTold() {
