@@ -17,6 +17,7 @@ constexpr int kStartLimitMs = 15000;
 }  // namespace
 
 bool StartConsoleProgram(const std::string& programPath) {
+    LogLine("Starting " + programPath);
     if (!QProcess::startDetached(QString::fromStdString(programPath), {"/Automation"})) {
         LogLine("Cannot start " + programPath);
         return false;

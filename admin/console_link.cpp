@@ -1,5 +1,6 @@
 #include "admin/console_link.h"
 
+#include <filesystem>
 #include <variant>
 
 #include "common/error.h"
@@ -68,14 +69,17 @@ std::string ConsoleLink::ServerName() {
     }
 }
 
+std::string ConsoleProgramPath(const std::string& programFolder) {
+    return (std::filesystem::path(programFolder) / kConsoleProgram).string();
+}
+
 std::unique_ptr<platform::AutomationObject> ConsoleLink::Create() {
     try {
         return platform::CreateObject(kConsoleProgId);
     } catch (const RaisedError& e) {
         if (e.Number() != platform::kErrorCannotCreateObject) throw;
     }
-    LogLine(std::string("Starting ") + kConsoleProgram + " from " + programFolder_);
-    if (starter_) starter_(programFolder_ + "/" + kConsoleProgram);
+    if (starter_) starter_(ConsoleProgramPath(programFolder_));
     return platform::CreateObject(kConsoleProgId);
 }
 

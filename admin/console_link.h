@@ -14,6 +14,9 @@ namespace nimbrel::admin {
 inline constexpr const char* kConsoleProgId = "Corvane.RemoteConsole";
 inline constexpr const char* kConsoleProgram = "Corvane";
 
+// The console program of a program folder: the file beside the program.
+std::string ConsoleProgramPath(const std::string& programFolder);
+
 class ConsoleLink {
 public:
     // Starts the console program file and returns when it can be asked

@@ -23,6 +23,15 @@ namespace {
 constexpr const char* kModule = "frmPassword";
 
 QString Upper(const QLineEdit* box) { return box->text().toUpper(); }
+
+// Logins carry the password as typed while the change carries it in the
+// wire code page; outside ASCII the two differ, and the user would be
+// locked out by a password that can never be typed to match.
+bool SendablePassword(const QString& password) {
+    for (QChar c : password)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+    return true;
+}
 }  // namespace
 
 PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
@@ -105,6 +114,11 @@ void PasswordDialog::c3dOk_Click() {
         txtRetype_->setText(Upper(txtRetype_));
         if (txtNewPassword_->text() != txtRetype_->text()) {
             Ui().MessageBox(LoadText(1366), kStyleExclamation, "");
+            txtNewPassword_->setFocus();
+            return;
+        }
+        if (!SendablePassword(txtNewPassword_->text())) {
+            Ui().MessageBox(LoadText(1368), kStyleExclamation, "");
             txtNewPassword_->setFocus();
             return;
         }

@@ -31,12 +31,12 @@ fi
 bash scripts/install-deps.sh
 
 tarlow="$build/ipsetter/Tarlow"
-quillon="$build/admin/Quillon"
+quillon="$build/bin/Quillon"
 server="$build/server/daemon/nimbrel-server"
 nwcalls="$build/bin/libnimbrel_nwcalls.so"
-if [ ! -x "$tarlow" ] || [ ! -x "$quillon" ] || [ ! -x "$server" ] || [ ! -f "$nwcalls" ]; then
+if [ ! -x "$tarlow" ] || [ ! -x "$quillon" ] || [ ! -x "$build/bin/Corvane" ] || [ ! -x "$server" ] || [ ! -f "$nwcalls" ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$build" -j2 --target Tarlow Quillon nimbrel-server nimbrel_nwcalls nimbrel-bindery
+  cmake --build "$build" -j2 --target Tarlow Quillon Corvane nimbrel-server nimbrel_nwcalls nimbrel-bindery
 fi
 # The console is opened through the session bus: give the demo one if there is none.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${NIMBREL_DEMO_IN_BUS:-}" ] && command -v dbus-run-session >/dev/null; then

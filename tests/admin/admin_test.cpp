@@ -3,6 +3,8 @@
 // session bus. Dialogs are played through the modal driver, boxes through
 // the scripted user.
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,10 +33,12 @@
 #include "network/connect.h"
 #include "network/network_state.h"
 #include "platform/automation.h"
+#include "platform/network_client.h"
 #include "platform/qt/dbus_automation.h"
 #include "tests/admin/fake_console.h"
 #include "tests/ipsetter/qt_scripted_ui.h"
 #include "tests/network/system_daemon.h"
+#include "tests/support/free_port.h"
 
 using namespace nimbrel;
 using admin::ServerForm;
@@ -74,9 +78,10 @@ private:
     }
 
     // A fresh start of the program with the given [Init] lines.
-    void Start(const std::string& init = "") {
+    void Start(const std::string& init = "", const std::string& folder = "") {
         WriteIni("[Init]\r\n" + init);
         form_ = std::make_unique<ServerForm>();
+        if (!folder.empty()) form_->SetProgramFolder(folder);
         form_->resize(505, 349);
         form_->show();
         QVERIFY(form_->Form_Load());
@@ -106,7 +111,12 @@ private slots:
         const std::string root = dir_.path().toStdString();
         config_ = root + "/config";
         std::filesystem::create_directories(config_);
-        daemon_ = std::make_unique<testing::Daemon>(root + "/daemon");
+        // Datagrams on a port of our own: the console finds its connection to
+        // a Microsoft-network server through the address echo.
+        const std::string port = std::to_string(testing::FreeUdpPort());
+        daemon_ = std::make_unique<testing::Daemon>(root + "/daemon", std::vector<std::string>{"--udp-port", port});
+        setenv("NIMBREL_DATAGRAM_PORT", port.c_str(), 1);
+        setenv("NIMBREL_BROADCAST_ADDRESS", "127.255.255.255", 1);
         QVERIFY(daemon_->Running());
         setenv("NIMBREL_CONFIG_DIR", config_.c_str(), 1);
         setenv("NIMBREL_PROVIDER_SOCKET", daemon_->ProviderSocket().c_str(), 1);
@@ -398,6 +408,124 @@ private slots:
         QCOMPARE(ui_->Boxes().back().text, LoadText(1367, {{"|1", "MARY"}, {"|2", "222"}}));
     }
 
+    void nonAsciiPasswords_data() {
+        QTest::addColumn<int>("bank");
+        QTest::newRow("CP1252") << 0;
+        QTest::newRow("CP932") << int(kJapaneseBankOffset);
+    }
+    void nonAsciiPasswords() {
+        QFETCH(int, bank);
+        Start();
+        SetTextBankOffsetForTests(bank);
+        // A login with characters the server never had: refused, nothing half logged in.
+        ui_->QueueAnswer(kAnswerOk);
+        Login("AURORA", "MARY", QString::fromUtf8("été"));
+        const int row = RowOf("AURORA");
+        QCOMPARE(form_->StatusPictureMember(row), 0);
+        QCOMPARE(ServerStructure[static_cast<std::size_t>(row)].ProtocolHandle, std::int16_t(0));
+        QCOMPARE(admin::SelectedServer, std::int16_t(0));
+        // A new password that could never be typed back is refused before anything is sent.
+        Login("AURORA", "SUPERVISOR", "NIMBREL");
+        admin::EditObjectName = "MARY";
+        admin::LastResult = 77;
+        ui_->QueueAnswer(kAnswerOk);
+        admin::SetModalDriverForTests([](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>("txtNewPassword")->setText(QString::fromUtf8("パスワード"));
+            dialog.findChild<QLineEdit*>("txtRetype")->setText(QString::fromUtf8("パスワード"));
+            dialog.findChild<QPushButton*>("c3dOk")->click();
+            QVERIFY(dialog.isVisible());
+            dialog.reject();
+        });
+        admin::ShowPasswordDialog(form_.get());
+        const std::string refused = LoadText(1368);
+        SetTextBankOffsetForTests(0);
+        QCOMPARE(admin::LastResult, std::int16_t(77));
+        QCOMPARE(ui_->Boxes().back().text, refused);
+        // MARY still logs in with her old password.
+        ui_->QueueAnswer(kAnswerYes);
+        form_->SetCurrentCell(row, 0);
+        form_->grdServerList_Click();
+        Login("AURORA", "MARY", "MARY");
+        QCOMPARE(form_->StatusPictureMember(row), 1);
+    }
+
+    void protocolFileFailsAfterConnecting() {
+        Start();
+        const int row = RowOf("BOREAS");
+        daemon_->Control("fault BOREAS read on");
+        ui_->QueueAnswer(kAnswerOk);
+        Login("BOREAS", "ANNA", "ANNA");
+        daemon_->Control("fault BOREAS clear");
+        QCOMPARE(admin::LastResult, std::int16_t(66));
+        QCOMPARE(ui_->Boxes().back().text, LoadText(1295));
+        QCOMPARE(form_->StatusPictureMember(row), 0);
+        QCOMPARE(admin::SelectedServer, std::int16_t(0));
+        // The network connection was dropped too: the provider holds no session of ours.
+        const std::string sessions = daemon_->Control("sessions BOREAS");
+        QVERIFY2(sessions.find("user=ANNA") == std::string::npos, sessions.c_str());
+    }
+
+    void moreServersThanFit() {
+        Start();
+        auto* grid = form_->findChild<QTableWidget*>("grdServerList");
+        form_->resize(505, 120);  // below the minimum: held at toolbar, two rows and the labels
+        QTest::qWait(20);
+        QVERIFY(form_->height() >= form_->minimumHeight());
+        QVERIFY(form_->VisibleRows() >= 2);
+        QVERIFY(ServerCount + 1 > form_->VisibleRows());
+        QCOMPARE(form_->GridRowCount(), ServerCount + 1);
+        QCOMPARE(grid->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        form_->resize(505, 700);
+        QTest::qWait(20);
+        QCOMPARE(form_->GridRowCount(), form_->VisibleRows());
+        QCOMPARE(grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        // Clicking below the last server goes to its status cell and does nothing else.
+        admin::SetModalDriverForTests([](QDialog&) { QFAIL("no login expected"); });
+        form_->SetCurrentCell(ServerCount + 1, 2);
+        form_->grdServerList_Click();
+        QCOMPARE(form_->CurrentRow(), int(ServerCount));
+        QCOMPARE(form_->CurrentColumn(), 0);
+    }
+
+    void noNetworkConfigured() {
+        const std::string socket = getenv("NIMBREL_PROVIDER_SOCKET");
+        unsetenv("NIMBREL_PROVIDER_SOCKET");
+        unsetenv("NIMBREL_SHARES_ROOT");
+        WriteIni("[Init]\r\n");
+        ui_->QueueAnswer(kAnswerOk);
+        form_ = std::make_unique<ServerForm>();
+        const bool loaded = form_->Form_Load();
+        setenv("NIMBREL_PROVIDER_SOCKET", socket.c_str(), 1);
+        setenv("NIMBREL_SHARES_ROOT", daemon_->SharesRoot().c_str(), 1);
+        QVERIFY(!loaded);
+        QCOMPARE(ui_->Boxes().size(), std::size_t(1));
+        QVERIFY(ui_->Boxes().back().text.rfind(LoadText(1842), 0) == 0);
+        QCOMPARE(ui_->Boxes().back().style, int(kStyleStop));
+        form_.reset();
+    }
+
+    void providerGone() {
+        const std::string socket = getenv("NIMBREL_PROVIDER_SOCKET");
+        const std::string gone = dir_.path().toStdString() + "/no-such-provider.sock";
+        setenv("NIMBREL_PROVIDER_SOCKET", gone.c_str(), 1);
+        platform::SetNetworkClient(nullptr);
+        WriteIni("[Init]\r\n");
+        // The search finds nothing: the program says so and ends.
+        for (int i = 0; i < 4; ++i) ui_->QueueAnswer(kAnswerOk);
+        form_ = std::make_unique<ServerForm>();
+        QSignalSpy ended(form_.get(), &ServerForm::programEnded);
+        const bool loaded = form_->Form_Load();
+        if (loaded) form_->Form_Activate();
+        setenv("NIMBREL_PROVIDER_SOCKET", socket.c_str(), 1);
+        platform::SetNetworkClient(nullptr);
+        QVERIFY(loaded);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ServerCount, std::int16_t(0));
+        QCOMPARE(ui_->Boxes().back().text, LoadText(1291, {{"|1", "Quillon"}}));
+        QCOMPARE(ui_->Boxes().back().style, int(kStyleStop));
+        form_.reset();
+    }
+
     void console() {
         testing::FakeConsoleClass fake;
         QVERIFY(fake.Register());
@@ -433,6 +561,26 @@ private slots:
         QVERIFY(fake.Instances().back()->terminated);
         QVERIFY(!form_->Console().IsOpen());
     }
+
+
+#ifdef NIMBREL_TEST_QUILLON_DIR
+    // The real console: not running, so the class cannot be created (429);
+    // it is started from Quillon's folder and opened for the selected server
+    // over the bus; terminating it ends its process.
+    void realConsoleStartedOn429() {
+        auto* bus = QDBusConnection::sessionBus().interface();
+        QVERIFY(!bus->isServiceRegistered(admin::kConsoleProgId).value());
+        Start("", NIMBREL_TEST_QUILLON_DIR);
+        Login("AURORA", "SUPERVISOR", "NIMBREL");
+        QVERIFY(admin::SelectedServer > 0);
+        form_->c3dConsole_Click();
+        QVERIFY(form_->Console().IsOpen());
+        QCOMPARE(form_->Console().ServerName(), std::string("AURORA"));
+        form_->Console().Terminate();
+        QVERIFY(!form_->Console().IsOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(admin::kConsoleProgId).value(), 20000);
+    }
+#endif
 
     void consoleStartsTheProgramOn429() {
         testing::FakeConsoleClass fake;

@@ -1,0 +1,308 @@
+#include "console/console_grid.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <cmath>
+
+#include "console/pictures.h"
+#include "console/twips.h"
+
+namespace nimbrel::console {
+
+namespace {
+constexpr int kMarkColumnTwips = 330;
+}
+
+ConsoleGrid::ConsoleGrid(const QString& name, MarkColumn mark, QWidget* parent)
+    : QTableWidget(parent), mark_(mark) {
+    setObjectName(name);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Selection is ours (SignedAllGridRow); a click only moves the current cell.
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(RowHeightPx());
+    horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setFixedHeight(RowHeightPx() + 2);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    setIconSize(QSize(kMarkPictureSize, kMarkPictureSize));
+    setStyleSheet("QTableWidget::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
+}
+
+int ConsoleGrid::RowHeightPx() const { return CheckMarkPicture().height(); }
+
+void ConsoleGrid::SetRows(int rows) {
+    if (rows < 1) rows = 1;
+    if (rows == 1) marked_ = 0;
+    setRowCount(rows - 1);
+    // Rows cut away may have taken marks with them.
+    if (rows > 1) {
+        int count = 0;
+        for (int r = 1; r < Rows(); ++r) count += IsMarked(r) ? 1 : 0;
+        marked_ = count;
+    }
+}
+
+int ConsoleGrid::AddRow() {
+    const int row = rowCount();
+    insertRow(row);
+    setRowHeight(row, RowHeightPx());
+    SetRow(row + 1);
+    return row + 1;
+}
+
+int ConsoleGrid::Row() const { return currentRow() + 1; }
+
+void ConsoleGrid::SetRow(int row) {
+    const int column = currentColumn() < 0 ? 0 : currentColumn();
+    if (row < 1 || row > rowCount()) {
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    selectionModel()->setCurrentIndex(model()->index(row - 1, column), QItemSelectionModel::NoUpdate);
+}
+
+int ConsoleGrid::SelectionEndRow() const {
+    const auto ranges = selectedRanges();
+    if (ranges.isEmpty()) return Row();
+    return ranges.back().bottomRow() + 1;
+}
+
+void ConsoleGrid::SetColumnCount(int columns) { setColumnCount(columns); }
+
+void ConsoleGrid::SetHeader(int column, const std::string& text) {
+    auto* item = horizontalHeaderItem(column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        setHorizontalHeaderItem(column, item);
+    }
+    item->setText(QString::fromStdString(text));
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+std::string ConsoleGrid::Header(int column) const {
+    auto* item = horizontalHeaderItem(column);
+    return item ? item->text().toStdString() : std::string();
+}
+
+QTableWidgetItem* ConsoleGrid::Cell(int row, int column) {
+    if (row < 1 || row > rowCount() || column < 0 || column >= columnCount()) return nullptr;
+    auto* it = item(row - 1, column);
+    if (!it) {
+        it = new QTableWidgetItem;
+        it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setItem(row - 1, column, it);
+    }
+    return it;
+}
+
+void ConsoleGrid::SetText(int row, int column, const std::string& text) {
+    if (auto* it = Cell(row, column)) it->setText(QString::fromStdString(text));
+}
+
+std::string ConsoleGrid::Text(int row, int column) const {
+    if (row < 1 || row > rowCount()) return {};
+    auto* it = item(row - 1, column);
+    return it ? it->text().toStdString() : std::string();
+}
+
+void ConsoleGrid::SetColumnWidths(const std::vector<double>& shares) {
+    const int first = FirstDataColumn();
+    if (columnCount() < first + static_cast<int>(shares.size())) setColumnCount(first + static_cast<int>(shares.size()));
+    const int markTwips = HasMarkColumn() ? kMarkColumnTwips : 0;
+    if (HasMarkColumn()) setColumnWidth(0, Px(markTwips));
+    const double rest = Twips(width()) - markTwips;
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        const double twips = std::round(rest * shares[i]);
+        setColumnWidth(first + static_cast<int>(i), std::max(1, PxRound(twips)));
+    }
+}
+
+void ConsoleGrid::HideColumn(int column) { setColumnWidth(column, 1); }
+
+void ConsoleGrid::SetMarkable(int row) {
+    if (!HasMarkColumn()) return;
+    if (IsMarked(row)) --marked_;
+    if (auto* it = Cell(row, 0)) it->setData(Qt::DecorationRole, NoCheckMarkPicture());
+}
+
+bool ConsoleGrid::HasPicture(int row) const {
+    if (!HasMarkColumn() || row < 1 || row > rowCount()) return false;
+    auto* it = item(row - 1, 0);
+    return it && !it->data(Qt::DecorationRole).isNull();
+}
+
+bool ConsoleGrid::IsMarked(int row) const {
+    if (!HasPicture(row)) return false;
+    const QPixmap picture = item(row - 1, 0)->data(Qt::DecorationRole).value<QPixmap>();
+    return picture.cacheKey() == CheckMarkPicture().cacheKey();
+}
+
+bool ConsoleGrid::ToggleMark(int row) {
+    SetMarked(row, !IsMarked(row));
+    return IsMarked(row);
+}
+
+void ConsoleGrid::SetMarked(int row, bool marked) {
+    if (!HasPicture(row) || IsMarked(row) == marked) return;
+    item(row - 1, 0)->setData(Qt::DecorationRole, marked ? CheckMarkPicture() : NoCheckMarkPicture());
+    marked_ += marked ? 1 : -1;
+    if (marked_ < 0) marked_ = 0;
+    emit marksChanged();
+}
+
+std::vector<int> ConsoleGrid::MarkedRows() const {
+    std::vector<int> rows;
+    for (int r = 1; r < Rows(); ++r)
+        if (IsMarked(r)) rows.push_back(r);
+    return rows;
+}
+
+void ConsoleGrid::SignedAllGridRow() {
+    auto* selection = selectionModel();
+    selection->clearSelection();
+    const int row = Row();
+    if (row >= 1 && columnCount() > 0) {
+        selection->setCurrentIndex(model()->index(row - 1, 0), QItemSelectionModel::NoUpdate);
+        const int from = std::min(FirstDataColumn(), columnCount() - 1);
+        QItemSelection range(model()->index(row - 1, from), model()->index(row - 1, columnCount() - 1));
+        selection->select(range, QItemSelectionModel::Select);
+    }
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+bool ConsoleGrid::IsCoordinateWithinGrid(int y) const {
+    if (rowCount() == 0) return false;
+    const int onePixel = 1;
+    const int firstVisible = std::max(0, rowAt(0));
+    if (y < rowViewportPosition(firstVisible) - onePixel) return false;
+    const int last = rowCount() - 1;
+    return y <= rowViewportPosition(last) + rowHeight(last) + onePixel;
+}
+
+bool ConsoleGrid::HandleMouseUp(Qt::MouseButton button, int y) {
+    lastButton_ = button;
+    if (button != Qt::LeftButton) return false;
+    lastY_ = y;
+    if (Row() > rowCount() || Row() < 0) SetRow(SelectionEndRow());
+    lastRow_ = Row();
+    bool toggled = false;
+    if (IsCoordinateWithinGrid(y) && currentColumn() == 0 && Row() != 0 && HasMarkColumn()) {
+        ToggleMark(Row());
+        toggled = true;
+    }
+    SignedAllGridRow();
+    return toggled;
+}
+
+bool ConsoleGrid::HandleKeyUp(int key) {
+    switch (key) {
+    case Qt::Key_Space:
+        if (Row() != 0 && HasMarkColumn()) {
+            if (currentColumn() != 0) SetRow(Row());
+            ToggleMark(Row());
+        }
+        SignedAllGridRow();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        lastButton_ = Qt::LeftButton;
+        lastRow_ = Row();
+        if (Row() >= 1) {
+            // The popup goes next to the row, as after a click on it.
+            lastY_ = rowViewportPosition(Row() - 1) + rowHeight(Row() - 1) / 2;
+            emit activated();
+        }
+        SignedAllGridRow();
+        return false;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        SignedAllGridRow();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ConsoleGrid::mouseReleaseEvent(QMouseEvent* event) {
+    QTableWidget::mouseReleaseEvent(event);
+    emit mouseUp(event->button(), event->position().toPoint().y());
+}
+
+void ConsoleGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableWidget::mouseDoubleClickEvent(event);
+    if (lastButton_ == Qt::LeftButton && Row() >= 1 && IsCoordinateWithinGrid(lastY_)) emit activated();
+}
+
+void ConsoleGrid::keyPressEvent(QKeyEvent* event) {
+    // Space and Enter act on key-up; they must not start anything on the way down.
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void ConsoleGrid::keyReleaseEvent(QKeyEvent* event) {
+    QTableWidget::keyReleaseEvent(event);
+    if (!event->isAutoRepeat()) emit keyUp(event->key());
+}
+
+QRect ConsoleGrid::PopupGeometry(QWidget* popup, ConsoleGrid* popupGrid, int* gridHeight) const {
+    const int headerHeight = horizontalHeader()->height();
+    const int r = headerHeight + 1;
+    const int k = std::max(0, lastY_) / std::max(1, rowHeight(0) > 0 ? rowHeight(0) : r);
+    const int rowTopInViewport = rowCount() > 0 ? rowViewportPosition(std::min(k, rowCount() - 1)) : 0;
+    const int rowH = rowCount() > 0 ? rowHeight(std::min(k, rowCount() - 1)) : r;
+    const QPoint top = viewport()->mapToGlobal(QPoint(0, rowTopInViewport));
+    const int rowTop = top.y();
+    const int rowBottom = rowTop + rowH + 1;
+
+    // The popup's own frame: what lies around its grid.
+    const int gridTop = popupGrid->geometry().top();
+    const int frameExtra = popup->frameGeometry().height() - popup->height();
+    int needed = gridTop + popupGrid->rowCount() * popupGrid->verticalHeader()->defaultSectionSize() +
+                 popupGrid->horizontalHeader()->height() + 4 + Px(60) + frameExtra;
+
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    int y = 0;
+    int height = needed;
+    if (rowBottom + needed <= area.bottom()) {
+        y = rowBottom;
+    } else if (rowTop - needed >= area.top()) {
+        y = rowTop - needed;
+    } else if (rowTop - area.top() > area.bottom() - rowBottom) {
+        height = rowTop - area.top();
+        y = area.top();
+    } else {
+        height = area.bottom() - rowBottom;
+        y = rowBottom;
+    }
+    const int windowHeight = height - frameExtra;
+    if (gridHeight) *gridHeight = std::max(headerHeight, windowHeight - gridTop - 2);
+    const int x = area.x() + (area.width() - popup->frameGeometry().width()) / 2;
+    return QRect(x, y, popup->width(), windowHeight);
+}
+
+void ConsoleGrid::PlacePopup(QWidget* popup, ConsoleGrid* popupGrid) {
+    int gridHeight = 0;
+    const QRect g = PopupGeometry(popup, popupGrid, &gridHeight);
+    popup->resize(g.width(), g.height());
+    popupGrid->resize(popupGrid->width(), gridHeight);
+    popup->move(g.x(), g.y());
+}
+
+}  // namespace nimbrel::console

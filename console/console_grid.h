@@ -1,0 +1,131 @@
+// ConsoleGrid: the one grid of the console (GridUsers, GridVolumes,
+// GridJukeboxes and the popup lists). What every one of them shares lives
+// here and nowhere else:
+//
+// - Rows are counted as the console counts them: row 0 is the fixed header
+//   (the Qt horizontal header), data rows are 1..Rows()-1. Row() is the
+//   current row; 0 means none.
+// - The mark column: with a mark column (MarkColumn::Yes) column 0 carries a
+//   picture, CheckMarkPicture() or NoCheckMarkPicture(). A row is marked
+//   exactly when its picture is the check-mark picture (same cache key, the
+//   picture's "handle"); the grid keeps the count of marked rows
+//   (MarkedCount) in step with every change. A row without a picture
+//   (a DOS or virtual volume) can never be marked. Data columns are numbered
+//   as the Parts number them: 1.. with a mark column, 0.. without one.
+// - Marking: ToggleMark(row) on a data row only; Space on a row and a
+//   left click on column 0 of a data row toggle it (HandleMouseUp,
+//   HandleKeyUp). The owner learns about it through marksChanged().
+// - Highlighting (SignedAllGridRow): the whole current row is selected from
+//   column 1 to the last, column 0 stays the current cell; on the header row
+//   only column 0. Every click and arrow key ends with it.
+// - IsCoordinateWithinGrid(y): y (viewport pixels) lies on a data row.
+// - Activation: a double-click, or Enter, on a data row after a left click
+//   emits activated(); the owner opens its popup list from there.
+// - Popups: PlacePopup() puts a popup window with its own grid below (or
+//   above, or where there is more room) the clicked row, sized to its rows,
+//   centred horizontally, as frmUsersVolumes and frmVolumesUsers need.
+// - Sizes: row and header height are the check-mark picture's (240 twips);
+//   SetColumnWidths gives the data columns shares of the width left after
+//   the 330-twip mark column.
+#pragma once
+
+#include <QTableWidget>
+
+#include <string>
+#include <vector>
+
+namespace nimbrel::console {
+
+enum class MarkColumn { No, Yes };
+
+class ConsoleGrid : public QTableWidget {
+    Q_OBJECT
+
+public:
+    ConsoleGrid(const QString& name, MarkColumn mark, QWidget* parent);
+
+    bool HasMarkColumn() const { return mark_ == MarkColumn::Yes; }
+    // The first data column: 1 with a mark column, 0 without.
+    int FirstDataColumn() const { return HasMarkColumn() ? 1 : 0; }
+
+    // ---- Rows, counted with the header as row 0 ----
+    int Rows() const { return rowCount() + 1; }
+    // Rows = 1 clears every data row (and every mark).
+    void SetRows(int rows);
+    // Appends a data row and makes it current; returns its number.
+    int AddRow();
+    int Row() const;
+    void SetRow(int row);
+    // Lowest row of the selection (a click can leave Row() beyond the rows).
+    int SelectionEndRow() const;
+
+    // ---- Cells ----
+    void SetColumnCount(int columns);  // all columns, the mark column included
+    void SetHeader(int column, const std::string& text);
+    std::string Header(int column) const;
+    void SetText(int row, int column, const std::string& text);
+    std::string Text(int row, int column) const;
+    // Widths of the data columns as shares of (grid width - mark column),
+    // each rounded to whole twips; a share of 0 hides the column.
+    void SetColumnWidths(const std::vector<double>& shares);
+    // A column of exactly one twip: a hidden data column.
+    void HideColumn(int column);
+
+    // ---- Marks ----
+    // Gives the row the no-check-mark picture (it can then be marked).
+    void SetMarkable(int row);
+    bool HasPicture(int row) const;
+    bool IsMarked(int row) const;
+    // Marks or unmarks a data row that has a picture; the count follows.
+    // Returns the new state.
+    bool ToggleMark(int row);
+    void SetMarked(int row, bool marked);
+    int MarkedCount() const { return marked_; }
+    std::vector<int> MarkedRows() const;
+
+    // ---- Highlighting and hit tests ----
+    void SignedAllGridRow();
+    bool IsCoordinateWithinGrid(int y) const;
+
+    // ---- What a user does; the owner's handlers call these ----
+    // Left button: records y; toggles the mark when the click fell on
+    // column 0 of a data row, else highlights. Returns true when it toggled.
+    bool HandleMouseUp(Qt::MouseButton button, int y);
+    // Space toggles, Enter activates, arrows highlight. Returns true when
+    // the key changed the current row or a mark.
+    bool HandleKeyUp(int key);
+    Qt::MouseButton LastButton() const { return lastButton_; }
+    int LastMouseY() const { return lastY_; }
+    int LastClickedRow() const { return lastRow_; }
+
+    // Places and shows (modally) a popup window holding popupGrid, next to
+    // this grid's last clicked row.
+    void PlacePopup(QWidget* popup, ConsoleGrid* popupGrid);
+    // The geometry PlacePopup would give, for tests: window rect in screen
+    // pixels and the grid's height.
+    QRect PopupGeometry(QWidget* popup, ConsoleGrid* popupGrid, int* gridHeight) const;
+
+signals:
+    void mouseUp(Qt::MouseButton button, int y);
+    void keyUp(int key);
+    void activated();
+    void marksChanged();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QTableWidgetItem* Cell(int row, int column);
+    int RowHeightPx() const;
+
+    MarkColumn mark_;
+    int marked_ = 0;
+    Qt::MouseButton lastButton_ = Qt::NoButton;
+    int lastY_ = 0;
+    int lastRow_ = 0;
+};
+
+}  // namespace nimbrel::console

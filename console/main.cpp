@@ -1,0 +1,83 @@
+// Corvane, the remote console. It runs only as the automation server of
+// Corvane.RemoteConsole: started with /Automation (as bus activation does).
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/qt/qt_ui.h"
+#include "common/texts.h"
+#include "common/trace.h"
+#include "common/version.h"
+#include "console/remote_console.h"
+#include "console/texts_table.h"
+#include "datagram/workstation_address.h"
+#include "network/workstation_connection.h"
+#include "platform/qt/dbus_automation.h"
+
+namespace {
+
+bool HasArgument(int argc, char** argv, const char* wanted) {
+    for (int i = 1; i < argc; ++i)
+        if (strcasecmp(argv[i], wanted) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (HasArgument(argc, argv, "--help")) {
+        std::printf("usage: Corvane /Automation\n"
+                    "The Nimbrel remote console. It is opened from Quillon (its Console button), which\n"
+                    "creates the bus object Corvane.RemoteConsole; the session bus starts Corvane with\n"
+                    "/Automation for it. Started by hand without /Automation it ends at once.\n"
+                    "  --help     this text\n"
+                    "  --version  the suite version\n");
+        return 0;
+    }
+    if (HasArgument(argc, argv, "--version")) {
+        std::printf("Corvane %s\n", nimbrel::SuiteVersion());
+        return 0;
+    }
+    if (!HasArgument(argc, argv, "/Automation")) {
+        std::fprintf(stderr, "Corvane: the remote console is opened from Quillon (Console button); it does not run on its own.\n");
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Corvane");
+    QApplication::setQuitOnLastWindowClosed(false);
+    nimbrel::SelectTextBank();
+    nimbrel::InstallTextTable(nimbrel::console::CorvaneTexts());
+    nimbrel::ProgramIdentity identity;
+    identity.exeName = "Corvane";
+    identity.programFolder = QApplication::applicationDirPath().toStdString();
+    nimbrel::SetProgramIdentity(identity);
+    nimbrel::QtUserInterface ui;
+    nimbrel::SetWorkstationAddressSource([] { return nimbrel::datagram::GetWorkstationAddress(); });
+
+    nimbrel::platform::DBusAutomationFactory factory;
+    nimbrel::platform::SetAutomationFactory(&factory);
+    nimbrel::platform::DBusAutomationServer server;
+    // The bus reply of the last call must leave before the process does.
+    auto endProcess = [] { QTimer::singleShot(250, qApp, &QCoreApplication::quit); };
+    if (!server.RegisterClass(nimbrel::console::kProgId, [endProcess] {
+            return std::make_unique<nimbrel::console::RemoteConsole>(endProcess, true);
+        })) {
+        std::fprintf(stderr, "Corvane: cannot offer %s on the session bus\n", nimbrel::console::kProgId);
+        return 1;
+    }
+    // The last reference gone ends the console too.
+    server.onInstanceCountChanged = [endProcess](int count) {
+        if (count == 0) endProcess();
+    };
+    // Started but never asked for an object: do not linger.
+    QTimer::singleShot(120000, &app, [&server, endProcess] {
+        if (server.InstanceCount() == 0) endProcess();
+    });
+    const int code = app.exec();
+    nimbrel::platform::SetAutomationFactory(nullptr);
+    return code;
+}

@@ -1,0 +1,183 @@
+// frmRemoteConsole: the console's one main window, for the one server of
+// this process (server table element 1). Toolbar on top, three tabs (server
+// information, users, volumes with jukeboxes) and the status panel below.
+//
+// The class is split over files by responsibility:
+//   remote_console_form.cpp   creation, layout, captions, toolbar, tab switch
+//   remote_console_load.cpp   load, unload, close, timer and the refresh rules
+//   server_info_tab.cpp       the server information tab
+//   users_tab.cpp             the users list and its operations
+//   reboot.cpp                the reboot button
+//   volumes_tab.cpp           the volumes tab (jukeboxes, Mirrorplex, scan,
+//                             diagnostics grow from here)
+//
+// Handlers keep their names and are public, so that the program's other
+// windows and the tests "click" them exactly as a user does.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+namespace nimbrel::console {
+
+class ConsoleGrid;
+}  // namespace nimbrel::console
+
+#include "common/error.h"
+#include "netmgt/server_requests.h"
+
+namespace nimbrel::console {
+
+// "4.10" for 4100, "4.10a" for 4101.
+std::string VersionText(std::int16_t version);
+
+inline constexpr const char* kFormName = "frmRemoteConsole";
+inline constexpr int kTimerIntervalMs = 10000;
+
+class RemoteConsoleForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RemoteConsoleForm(QWidget* parent = nullptr);
+    ~RemoteConsoleForm() override;
+
+    // ---- Properties the automation class sets before the load ----
+    void SetServerName(const std::string& name);
+    std::string ServerName() const;
+    void SetProtocol(std::int16_t protocol);
+    void SetUserName(const std::string& name);
+    void SetPassword(const std::string& password);
+    std::int32_t UserConnectionID = 0;
+
+    // ---- Life cycle ----
+    // True when the window is shown and ready; false when it unloaded itself.
+    bool Form_Load();
+    // Unloads the window (Form_Unload, then hidden for good). Safe to call twice.
+    void Unload();
+    bool Unloaded() const { return unloaded_; }
+    // Called once after the unload (the automation class ends the process).
+    std::function<void()> onUnloaded;
+    // Set by the program: started by automation (the normal case).
+    bool startedByAutomation = true;
+
+    // ---- Window members other windows use ----
+    std::int16_t RemoteConsoleFillServerInfo();
+    // The labels of the information tab for a record (the fill's second half).
+    void ShowServerInformation(const ServerInformation& info);
+    // Why the last RemoteConsoleFillServerInfo failed, when a transfer failed.
+    std::optional<RaisedError> LastInfoError;
+    // Reports LastInfoError (if any) through the handler that runs.
+    void ThrowInfoError() const;
+    void RemoteConsoleFillUsersList();
+    void RemoteConsoleFillVolumesList();
+    void RefreshUsersList();
+    void RefreshVolumesList();
+    void SetConsoleCaptions();
+    void ArrangeToolbarButtons();
+    void SetUserButtonsEnabledMode();
+    void SetVolumeButtonsEnabledMode();
+    void SignUnsignUserItem();
+    void TabInformationAutoRefresh();
+    std::int32_t MirrorProgressRefreshInterval = 5;
+
+    // ---- Event handlers ----
+    void TimerRemoteConsole_Timer();
+    void TabRemoteConsole_Click(int previousTab);
+    void c3dRefresh_Click();
+    void c3dClose_Click();
+    void c3dReboot_Click();
+    void c3dDisconnect_Click();
+    void c3dSendMessage_Click();
+    void GridUsers_MouseUp(Qt::MouseButton button, int y);
+    void GridUsers_KeyUp(int key);
+    void GridUsers_DblClick();
+
+    // ---- Window state (the public variables of the window) ----
+    std::int16_t NumOfJukeboxes = 0;
+    std::int16_t NumberOfSelectedUsers = 0;
+    std::int16_t NumberOfSelectedVolumes = 0;
+    std::int16_t NumberOfSelectedJukeboxes = 0;
+    std::int16_t FoundedUsersCounter = 0;
+    std::int16_t FoundedVolumesCounter = 0;
+    bool UsersListStale = true;
+    bool VolumesListStale = true;
+    bool JukeboxesListStale = true;
+    std::int32_t LastEventCount = 0;
+    bool MirrorplexInProgress = false;
+    std::int32_t SecondsSinceRefresh = 0;
+    std::int32_t ServerRefreshRate = 180;
+    bool ConsoleReady = false;
+    std::int32_t MirrorProgressSeconds = 0;
+    std::int32_t ScanProgressSeconds = 0;
+    std::vector<std::int16_t> SelectedJukeboxesIndexesCollection;
+
+    // ---- Controls (also found by objectName) ----
+    QTabWidget* tabRemoteConsole = nullptr;
+    QFrame* p3dToolBar = nullptr;
+    QFrame* p3dStatusLines = nullptr;
+    QPlainTextEdit* TextStatusLines = nullptr;
+    QTimer* TimerRemoteConsole = nullptr;
+    QToolButton* c3dRefresh = nullptr;
+    QToolButton* c3dReboot = nullptr;
+    QToolButton* c3dRename = nullptr;
+    QToolButton* c3dSendMessage = nullptr;
+    QToolButton* c3dMount = nullptr;
+    QToolButton* c3dDisconnect = nullptr;
+    QToolButton* c3dMirror = nullptr;
+    QToolButton* c3dDismount = nullptr;
+    QToolButton* c3dReplace = nullptr;
+    QToolButton* c3dScan = nullptr;
+    QToolButton* c3dDiagnostics = nullptr;
+    QToolButton* c3dClose = nullptr;
+    ConsoleGrid* GridUsers = nullptr;
+    ConsoleGrid* GridVolumes = nullptr;
+    ConsoleGrid* GridJukeboxes = nullptr;
+    QWidget* tabInformation = nullptr;
+    QWidget* tabUsers = nullptr;
+    QWidget* tabVolumes = nullptr;
+
+    // A label of the information tab by its objectName.
+    QLabel* InfoLabel(const char* name) const;
+
+    static constexpr int kTabInformation = 0;
+    static constexpr int kTabUsers = 1;
+    static constexpr int kTabVolumes = 2;
+
+signals:
+    // The window has unloaded (after onUnloaded ran).
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildToolbar();
+    void BuildInformationTab();
+    void BuildUsersTab();
+    void BuildVolumesTab();
+    void Form_Unload();
+    bool ConnectOrAskForUser();
+    void SetOperationButtonsForTab(int tab);
+    void RefreshMirrorProgressAcomulator();
+    void ScanJukeboxShelvesRefresh();
+
+    bool unloaded_ = false;
+    bool loading_ = false;
+    int currentTab_ = 0;
+};
+
+}  // namespace nimbrel::console

@@ -1,0 +1,209 @@
+// frmRemoteConsole: load, unload, close, the timer and the refresh rules.
+#include <QApplication>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "common/helpers.h"
+#include "common/qt/qt_ui.h"
+#include "common/texts.h"
+#include "common/trace.h"
+#include "common/ui.h"
+#include "console/console_grid.h"
+#include "console/console_state.h"
+#include "console/forwarders.h"
+#include "console/handler.h"
+#include "console/pictures.h"
+#include "console/remote_console_form.h"
+#include "netmgt/channel.h"
+#include "netmgt/objects_sets.h"
+#include "netmgt/server_table.h"
+#include "network/console_connect.h"
+#include "network/wnet.h"
+#include "network/workstation_connection.h"
+
+namespace nimbrel::console {
+
+namespace {
+
+std::string AfterLastBackslash(const std::string& name) {
+    const auto slash = name.find_last_of('\\');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+bool RemoteConsoleForm::ConnectOrAskForUser() {
+    ServerStructureElement& server = ServerStructure[1];
+    std::int16_t index = 1;
+    if (NetMgt_ServerProtocolEnable(index) == 0) return true;
+    server.Status = 0;
+    std::int16_t show = -1;
+    if (ConnectServer(1, show) != 0) return true;
+    const std::optional<std::string> answer =
+        Ui().InputBox("You are not defined as a user of this server.\nPlease enter a new user name:", "",
+                      server.UserName);
+    // Cancel is an empty answer: the second connection is tried with no name and fails.
+    ConsoleUserName = Upper(answer.value_or(""));
+    server.UserName = ConsoleUserName;
+    return ConnectServer(1, show) != 0;
+}
+
+bool RemoteConsoleForm::Form_Load() {
+    loading_ = true;
+    bool loaded = false;
+    EnterBusy();
+    RunHandler(kFormName, "Form_Load", [this, &loaded] {
+        ApplyDisplayFont(this);
+        ServerStructureElement& server = ServerStructure[1];
+        server.Status = -1;
+        server.ConnectionHandle = 0;
+        server.Version = kVersionUnknown;
+        if (ConsoleUserName.empty()) {
+            const std::string path = server.Protocol == 1 ? server.ServerName : "\\\\" + server.ServerName + "\\SYS";
+            ConsoleUserName = AfterLastBackslash(wnGetUserLogin(path));
+        }
+        server.UserName = ConsoleUserName;
+
+        if (!ConnectOrAskForUser()) {
+            Unload();
+            return;
+        }
+        if (NetMgtGetIsSupervisorRights(1, server.UserName) == 0) {
+            Ui().MessageBox(LoadText(1600), kStyleStop, "");
+            Unload();
+            return;
+        }
+        SecondsSinceRefresh = ServerRefreshRate;
+        CenterForm(this);
+
+        UserConnectionID = FindWorkstationConnection(1);
+        if (UserConnectionID > 0) {
+            std::int16_t state = 0;
+            std::int32_t id = UserConnectionID;
+            NetMgtRemoteConsole(1, id, state);
+        }
+        tabRemoteConsole->setCurrentIndex(kTabInformation);
+        if (RemoteConsoleFillServerInfo() == 0) {
+            // Said once, rather than a console that vanishes without a word.
+            ThrowInfoError();
+            Unload();
+            return;
+        }
+        SetConsoleCaptions();
+        TimerRemoteConsole->start();
+        for (auto* b : {c3dRename, c3dMount, c3dDismount, c3dReplace, c3dScan, c3dMirror, c3dDiagnostics,
+                        c3dSendMessage, c3dDisconnect})
+            b->hide();
+        show();
+        RemoteConsoleFillUsersList();
+        RemoteConsoleFillVolumesList();
+        ArrangeToolbarButtons();
+        ConsoleReady = true;
+        loaded = true;
+    }, [] { LeaveBusy(); });
+    loading_ = false;
+    // An error in the middle of the load leaves a window that cannot work.
+    if (!loaded && !unloaded_) Unload();
+    return loaded;
+}
+
+void RemoteConsoleForm::ThrowInfoError() const {
+    if (LastInfoError) throw *LastInfoError;
+}
+
+void RemoteConsoleForm::Form_Unload() {
+    TimerRemoteConsole->stop();
+    ConsoleReady = false;
+    IgnoringErrors([] {
+        std::int16_t index = 1;
+        NetMgt_ServerProtocolDisable(index);
+    });
+    if (!startedByAutomation) IgnoringErrors([] { DisconnectServer(1, -1); });
+}
+
+void RemoteConsoleForm::Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    Form_Unload();
+    hide();
+    if (onUnloaded) onUnloaded();
+    emit unloaded();
+}
+
+void RemoteConsoleForm::c3dClose_Click() {
+    IgnoringErrors([this] {
+        const ServerStructureElement& server = ServerStructure[1];
+        if (server.Status == -1 && UserConnectionID >= 1) {
+            std::int16_t state = 1;
+            std::int32_t id = UserConnectionID;
+            NetMgtRemoteConsole(1, id, state);
+        }
+    });
+    Unload();
+}
+
+void RemoteConsoleForm::TimerRemoteConsole_Timer() {
+    if (!ConsoleReady || unloaded_) return;
+    ConsoleReady = false;
+    c3dRefresh->setEnabled(false);
+    EnterBusy();
+    RunHandler(kFormName, "TimerRemoteConsole_Timer", [this] {
+        SecondsSinceRefresh += kTimerIntervalMs / 1000;
+        if (SecondsSinceRefresh >= ServerRefreshRate) TabInformationAutoRefresh();
+        RefreshMirrorProgressAcomulator();
+        ScanJukeboxShelvesRefresh();
+    }, [this] {
+        ConsoleReady = !unloaded_;
+        c3dRefresh->setEnabled(true);
+        LeaveBusy();
+    });
+}
+
+void RemoteConsoleForm::TabInformationAutoRefresh() {
+    TraceScope trace(kFormName, "TabInformationAutoRefresh");
+    UsersListStale = VolumesListStale = JukeboxesListStale = true;
+    if (MirrorplexInProgress || !ConsoleIdle) return;
+    SecondsSinceRefresh += kTimerIntervalMs / 1000;
+    if (SecondsSinceRefresh < ServerRefreshRate) return;
+    SecondsSinceRefresh = 0;
+    c3dRefresh->setEnabled(false);
+    // A server that stopped answering is reported once; the lists keep what they show.
+    if (RemoteConsoleFillServerInfo() == 0) ThrowInfoError();
+    const int tab = tabRemoteConsole->currentIndex();
+    if (NumberOfSelectedUsers == 0 && tab == kTabUsers) RefreshUsersList();
+    const std::int32_t events = fw::NetMgtGetServerEventCount(1);
+    if (events != LastEventCount) {
+        LastEventCount = events;
+        VolumesListStale = true;
+        if (NumberOfSelectedVolumes == 0 && tab == kTabVolumes) RefreshVolumesList();
+    }
+}
+
+void RemoteConsoleForm::c3dRefresh_Click() {
+    EnterBusy();
+    c3dRefresh->setEnabled(false);
+    RunHandler(kFormName, "c3dRefresh_Click", [this] {
+        if (RemoteConsoleFillServerInfo() == 0) ThrowInfoError();
+        const int tab = tabRemoteConsole->currentIndex();
+        if (tab == kTabUsers) {
+            RefreshUsersList();
+            NumberOfSelectedUsers = 0;
+        } else if (tab == kTabVolumes) {
+            RefreshVolumesList();
+            NumberOfSelectedVolumes = 0;
+        }
+    }, [this] {
+        c3dRefresh->setEnabled(true);
+        LeaveBusy();
+    });
+}
+
+}  // namespace nimbrel::console

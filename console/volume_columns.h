@@ -1,0 +1,48 @@
+// The columns of a volumes grid (GridVolumes on the volumes tab, and the
+// volumes popup of a user): header, widths, and one row per volume record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "netmgt/volume_records.h"
+
+namespace nimbrel::console {
+
+class ConsoleGrid;
+
+// Data columns counted from the first data column; the hidden ones exist
+// only in a grid with a mark column (columns 4 to 8 there).
+inline constexpr int kVolumeColumnType = 0;
+inline constexpr int kVolumeColumnName = 1;
+inline constexpr int kVolumeColumnDescription = 2;
+inline constexpr int kVolumeColumnNumber = 4;
+inline constexpr int kVolumeColumnAux = 5;
+inline constexpr int kVolumeColumnJukebox = 6;
+inline constexpr int kVolumeColumnShelf = 7;
+inline constexpr int kVolumeColumnExtra = 8;
+
+// Nine columns, three visible. The layout of GridVolumes against
+// GridJukeboxes belongs to the volumes tab.
+void SetVolumeGridInitializationProperties(ConsoleGrid& grid);
+
+// "DOS", "CD-ROM", ... or empty for an unknown code.
+std::string DeviceTypeText(std::int16_t deviceType);
+// The description column; getPath is asked for a DOS volume without a path given.
+std::string VolumeDescription(const VolumeRecord& volume, const std::optional<std::string>& path,
+                              std::string (*getPath)(std::int16_t serverIndex, std::int16_t volume),
+                              std::int16_t serverIndex);
+
+struct VolumeRowOptions {
+    std::int16_t serverIndex = 1;
+    std::optional<std::string> path;
+    std::optional<std::string> extra;
+    bool hasJukeboxes = false;
+};
+// Appends a row unless the record's name is empty; returns the row or 0.
+int AddVolumeToGrid(const VolumeRecord& volume, ConsoleGrid& grid, const VolumeRowOptions& options);
+// Writes one row from a record (a new row, or one updated in place).
+void ChangeVolumeGrid(const VolumeRecord& volume, ConsoleGrid& grid, int row, const VolumeRowOptions& options);
+
+}  // namespace nimbrel::console
