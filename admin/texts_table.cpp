@@ -8,6 +8,7 @@ const TextEntry kTexts[] = {
 #include "netmgt/texts.inc"
 #include "network/texts.inc"
 #include "admin/texts.inc"
+#include "admin/accounts/texts.inc"
 };
 }  // namespace
 

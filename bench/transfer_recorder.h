@@ -58,6 +58,7 @@ inline auto BareFileReplay(int fd) {
                 (void)::pwrite(fd, s.bytes.data(), s.bytes.size(), s.code);
                 (void)::fsync(fd);
             } else {
+                if (reply.size() < s.bytes.size()) reply.resize(s.bytes.size());
                 (void)::pread(fd, reply.data(), s.bytes.size(), s.code);
             }
         }

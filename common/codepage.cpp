@@ -3,6 +3,9 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/texts.h"
@@ -12,8 +15,22 @@ namespace {
 
 // One conversion with iconv; an unconvertible character becomes '?' and the
 // conversion goes on, so a field is never lost because of one character.
-std::string Convert(const char* to, const char* from, const char* data, std::size_t size) {
+// Opening a converter costs more than most conversions (every request field
+// goes through here), so each thread keeps the ones it opened.
+iconv_t Converter(const char* to, const char* from) {
+    thread_local std::map<std::pair<std::string, std::string>, iconv_t> open;
+    const auto key = std::make_pair(std::string(to), std::string(from));
+    if (auto it = open.find(key); it != open.end()) {
+        iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+        return it->second;
+    }
     iconv_t cd = iconv_open(to, from);
+    if (cd != reinterpret_cast<iconv_t>(-1)) open.emplace(key, cd);
+    return cd;
+}
+
+std::string Convert(const char* to, const char* from, const char* data, std::size_t size) {
+    iconv_t cd = Converter(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(data, size);
     std::string out;
     std::vector<char> buf(size * 4 + 16);
@@ -38,7 +55,6 @@ std::string Convert(const char* to, const char* from, const char* data, std::siz
             out.push_back('?');
         }
     }
-    iconv_close(cd);
     return out;
 }
 

@@ -1,8 +1,10 @@
 #include "common/helpers.h"
 
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <numeric>
 #include <thread>
 
 #include "common/codepage.h"
@@ -72,26 +74,24 @@ std::string TextThroughZero(const std::string& text) {
 
 namespace {
 
-// Selection from the top: the greatest remaining name goes to the last free
-// place and its work entry becomes empty; among equal names the first found
-// wins, so equal names come out in reverse order of entry (ids follow them).
+// The order of a selection from the top: the greatest remaining name goes to
+// the last free place, the first found among equal ones, so equal names come
+// out in reverse order of entry (ids follow them). Reached with one sort, as a
+// server's users list has thousands of names.
 template <typename Move>
 void SelectionSort(std::vector<std::string>& names, int count, Move move) {
     if (count <= 0) return;
     const auto n = static_cast<std::size_t>(std::min<std::size_t>(count, names.size()));
     std::vector<std::string> work(names.begin(), names.begin() + static_cast<long>(n));
-    for (std::size_t p = n; p-- > 0;) {
-        std::size_t best = n;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (best == n) {
-                best = i;
-                continue;
-            }
-            if (work[i] > work[best]) best = i;
-        }
-        names[p] = work[best];
-        move(p, best);
-        work[best].clear();
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&work](std::size_t a, std::size_t b) {
+        const int c = work[a].compare(work[b]);
+        return c < 0 || (c == 0 && a > b);
+    });
+    for (std::size_t p = 0; p < n; ++p) {
+        names[p] = work[order[p]];
+        move(p, order[p]);
     }
 }
 

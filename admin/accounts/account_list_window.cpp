@@ -1,0 +1,143 @@
+#include "admin/accounts/account_list_window.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "admin/core/global.h"
+#include "common/qt/qt_ui.h"
+
+namespace nimbrel::admin {
+
+namespace {
+constexpr int kEntryRole = Qt::UserRole;
+constexpr int kButtonWidth = 85;   // 1275 twips
+constexpr int kButtonHeight = 61;  // 915 twips
+}  // namespace
+
+AccountListWindow::AccountListWindow(QWidget* owner, const char* windowName, const char* labelName,
+                                     const char* listName)
+    : QDialog(owner) {
+    setObjectName(windowName);
+    BuildControls(labelName, listName);
+    resize(337, 328);  // 5055 x 4920 twips
+    setSizeGripEnabled(false);
+}
+
+void AccountListWindow::BuildControls(const char* labelName, const char* listName) {
+    auto* layout = new QVBoxLayout(this);
+    auto* toolbar = new QGridLayout;
+    toolbar->setSpacing(0);
+    auto makeButton = [this, toolbar](const QString& name, const QString& caption, int column) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setFixedSize(kButtonWidth, kButtonHeight);
+        toolbar->addWidget(b, 0, column);
+        return b;
+    };
+    const QString names[3] = {"c3dAdd", "c3dEdit", "c3dDel"};
+    const QString captions[3] = {"&Add", "&Edit", "&Delete"};
+    QToolButton** arrays[3] = {c3dAdd_, c3dEdit_, c3dDel_};
+    for (int k = 0; k < 3; ++k) {
+        for (int member = 0; member < 2; ++member) {
+            arrays[k][member] = makeButton(names[k] + "(" + QString::number(member) + ")", captions[k], k);
+            // Member 0 only shows that the button cannot be used now.
+            arrays[k][member]->setEnabled(member == 1);
+        }
+        ApplyCaption(arrays[k][0], 259 + k);
+        ApplyCaption(arrays[k][1], 259 + k);
+    }
+    c3dClose_ = makeButton("c3dClose", "&Close", 3);
+    ApplyCaption(c3dClose_, 258);
+    toolbar->setColumnStretch(4, 1);
+    layout->addLayout(toolbar);
+
+    label_ = new QLabel(this);
+    label_->setObjectName(labelName);
+    list_ = new QListWidget(this);
+    list_->setObjectName(listName);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    label_->setBuddy(list_);
+    layout->addWidget(label_);
+    layout->addWidget(list_, 1);
+    lblServerInfo_ = new QLabel(this);
+    lblServerInfo_->setObjectName("lblServerInfo");
+    lblServerInfo_->setFrameShape(QFrame::Panel);
+    lblServerInfo_->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(lblServerInfo_);
+
+    connect(c3dAdd_[1], &QToolButton::clicked, this, [this] { c3dAdd_Click(); });
+    connect(c3dEdit_[1], &QToolButton::clicked, this, [this] { c3dEdit_Click(); });
+    connect(c3dDel_[1], &QToolButton::clicked, this, [this] { c3dDel_Click(); });
+    connect(c3dClose_, &QToolButton::clicked, this, &AccountListWindow::c3dClose_Click);
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
+        if (!c3dEdit_[1]->isHidden()) c3dEdit_[1]->click();
+    });
+    // The list is the window's place for the keyboard: Enter edits, Delete deletes.
+    auto* edit = new QAction(this);
+    edit->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    edit->setShortcutContext(Qt::WidgetShortcut);
+    list_->addAction(edit);
+    connect(edit, &QAction::triggered, this, [this] {
+        if (!c3dEdit_[1]->isHidden()) c3dEdit_[1]->click();
+    });
+    auto* del = new QAction(this);
+    del->setShortcut(QKeySequence::Delete);
+    del->setShortcutContext(Qt::WidgetShortcut);
+    list_->addAction(del);
+    connect(del, &QAction::triggered, this, [this] {
+        if (!c3dDel_[1]->isHidden()) c3dDel_[1]->click();
+    });
+}
+
+void AccountListWindow::FillList(const std::vector<std::string>& names, int count) {
+    list_->clear();
+    for (int i = 1; i <= count && i < static_cast<int>(names.size()); ++i) {
+        const std::string name = TrimBlanks(CutAtZero(names[i]));
+        if (name.empty()) continue;
+        auto* item = new QListWidgetItem(QString::fromStdString(name), list_);
+        item->setData(kEntryRole, i);
+    }
+}
+
+void AccountListWindow::ShowMembers(bool haveEntries) {
+    const bool supervisor = IsSupervisor != 0;
+    c3dAdd_[1]->setVisible(supervisor);
+    c3dAdd_[0]->setVisible(!supervisor);
+    for (QToolButton** members : {c3dEdit_, c3dDel_}) {
+        members[1]->setVisible(supervisor && haveEntries);
+        members[0]->setVisible(!(supervisor && haveEntries));
+    }
+}
+
+int AccountListWindow::EntryOfRow(int row) const {
+    const QListWidgetItem* item = list_->item(row);
+    return item ? item->data(kEntryRole).toInt() : 0;
+}
+
+std::vector<int> AccountListWindow::SelectedRows() const {
+    std::vector<int> rows;
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->isSelected()) rows.push_back(i);
+    return rows;
+}
+
+void AccountListWindow::SetCurrentRow(int row) {
+    list_->clearSelection();
+    if (row >= 0 && row < list_->count()) list_->setCurrentRow(row);
+    else list_->setCurrentRow(-1);
+}
+
+void AccountListWindow::CopyServerInfo(QWidget* owner) {
+    const QLabel* info = owner ? owner->findChild<QLabel*>("lblServerInfo") : nullptr;
+    if (info) lblServerInfo_->setText(info->text());
+}
+
+void AccountListWindow::c3dClose_Click() { accept(); }
+
+std::string SignedCount(int count) { return (count >= 0 ? " " : "") + std::to_string(count); }
+
+}  // namespace nimbrel::admin

@@ -1,0 +1,34 @@
+// A list widget seen by the list procedures of module Global. Names that
+// still carry their zero character show up to it, as a list box shows them.
+#pragma once
+
+#include <QListWidget>
+
+#include <string>
+
+#include "admin/core/global.h"
+
+namespace nimbrel::admin {
+
+class ListWidgetBox : public ListBox {
+public:
+    explicit ListWidgetBox(QListWidget* list) : list_(list) {}
+    std::string Name() const override { return list_->objectName().toStdString(); }
+    int Count() const override { return list_->count(); }
+    std::string Item(int index) const override { return list_->item(index)->text().toStdString(); }
+    bool Selected(int index) const override { return list_->item(index)->isSelected(); }
+    void Clear() override { list_->clear(); }
+    void Add(const std::string& text) override { list_->addItem(QString::fromStdString(CutAtZero(text))); }
+
+private:
+    QListWidget* list_;
+};
+
+// Every item's text, in order.
+inline std::vector<std::string> ListItems(const QListWidget* list) {
+    std::vector<std::string> items;
+    for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text().toStdString());
+    return items;
+}
+
+}  // namespace nimbrel::admin

@@ -1,0 +1,70 @@
+#include "admin/accounts/member_lists.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "admin/accounts/list_widget_box.h"
+
+namespace nimbrel::admin {
+
+namespace {
+QListWidget* SortedList(QWidget* parent, const char* name) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setSortingEnabled(true);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    return list;
+}
+}  // namespace
+
+MemberLists::MemberLists(QWidget* parent, const char* leftLabelName, const char* leftList, const char* rightLabelName,
+                         const char* rightList)
+    : QWidget(parent) {
+    leftLabel = new QLabel(this);
+    leftLabel->setObjectName(leftLabelName);
+    left = SortedList(this, leftList);
+    rightLabel = new QLabel(this);
+    rightLabel->setObjectName(rightLabelName);
+    right = SortedList(this, rightList);
+    leftLabel->setBuddy(left);
+    rightLabel->setBuddy(right);
+    c3dMoveToRight = new QPushButton(">>", this);
+    c3dMoveToRight->setObjectName("c3dMoveToRight");
+    c3dMoveToLeft = new QPushButton("<<", this);
+    c3dMoveToLeft->setObjectName("c3dMoveToLeft");
+    c3dMoveToRight->setAutoDefault(false);
+    c3dMoveToLeft->setAutoDefault(false);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(leftLabel, 0, 0);
+    layout->addWidget(rightLabel, 0, 2);
+    layout->addWidget(left, 1, 0);
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(c3dMoveToRight);
+    buttons->addWidget(c3dMoveToLeft);
+    buttons->addStretch();
+    layout->addLayout(buttons, 1, 1);
+    layout->addWidget(right, 1, 2);
+
+    connect(c3dMoveToRight, &QPushButton::clicked, this, &MemberLists::c3dMoveToRight_Click);
+    connect(c3dMoveToLeft, &QPushButton::clicked, this, &MemberLists::c3dMoveToLeft_Click);
+    // A double click moves the one name across.
+    connect(left, &QListWidget::itemDoubleClicked, this, &MemberLists::c3dMoveToRight_Click);
+    connect(right, &QListWidget::itemDoubleClicked, this, &MemberLists::c3dMoveToLeft_Click);
+}
+
+void MemberLists::c3dMoveToRight_Click() {
+    ListWidgetBox from(left), to(right);
+    ListTransfer(from, to);
+}
+
+void MemberLists::c3dMoveToLeft_Click() {
+    ListWidgetBox from(right), to(left);
+    ListTransfer(from, to);
+}
+
+}  // namespace nimbrel::admin

@@ -1,0 +1,118 @@
+#include "admin/accounts/trustee_grid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "common/texts.h"
+
+namespace nimbrel::admin {
+
+namespace {
+
+constexpr int kMarkRole = Qt::UserRole;
+constexpr int kDesignColumnWidth = 40;  // column 0 is 4.5 times this
+constexpr int kDesignRowHeight = 18;    // the heading row is twice this
+
+QPixmap DrawMark(bool chosen) {
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(64, 64, 64), 1.2));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(2, 2, 12, 12));
+    if (chosen) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 128));
+        p.drawEllipse(QRectF(5, 5, 6, 6));
+    }
+    return picture;
+}
+
+QString Heading(int id, const char* design) {
+    const std::string text = LoadText(id);
+    return QString::fromStdString(text.empty() ? design : text);
+}
+
+}  // namespace
+
+TrusteeGridWidget::TrusteeGridWidget(QWidget* parent)
+    : QTableWidget(0, 4, parent), chosen_(DrawMark(true)), offered_(DrawMark(false)) {
+    setObjectName("grdTrustee");
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    verticalHeader()->setVisible(false);
+    setIconSize(QSize(16, 16));
+    connect(this, &QTableWidget::cellClicked, this,
+            [this](int row, int column) { grdTrustee_Click(row + 1, column); });
+}
+
+void TrusteeGridWidget::InitGrid() {
+    setHorizontalHeaderLabels({Heading(1321, "Network Volumes"), Heading(1322, "No Access"),
+                               Heading(1323, "Read Only"), Heading(1324, "Read Write")});
+    horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int c = 1; c <= 3; ++c) horizontalHeaderItem(c)->setTextAlignment(Qt::AlignCenter);
+    horizontalHeader()->setMinimumHeight(kDesignRowHeight * 2);
+    setColumnWidth(0, kDesignColumnWidth * 9 / 2);
+    resizeEvent(nullptr);
+}
+
+void TrusteeGridWidget::resizeEvent(QResizeEvent* event) {
+    if (event) QTableWidget::resizeEvent(event);
+    // The option columns as wide as their headings; the volumes take the rest,
+    // but never less than the design width.
+    int option = 40;
+    for (int c = 1; c <= 3; ++c)
+        if (const QTableWidgetItem* heading = horizontalHeaderItem(c))
+            option = std::max(option, horizontalHeader()->fontMetrics().horizontalAdvance(heading->text()) + 16);
+    const int volumes = std::max(kDesignColumnWidth * 2, viewport()->width() - 3 * option);
+    setColumnWidth(0, volumes);
+    for (int c = 1; c <= 3; ++c) setColumnWidth(c, option);
+}
+
+void TrusteeGridWidget::grdTrustee_Click(int row, int column) { TrusteeGridClick(*this, row, column); }
+
+void TrusteeGridWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && currentRow() >= 0) {
+        grdTrustee_Click(currentRow() + 1, currentColumn());
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+int TrusteeGridWidget::Rows() const { return rowCount() + 1; }
+
+void TrusteeGridWidget::SetRows(int rows) {
+    setRowCount(std::max(0, rows - 1));
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!item(r, c)) {
+                auto* cell = new QTableWidgetItem;
+                if (c > 0) cell->setTextAlignment(Qt::AlignCenter);
+                setItem(r, c, cell);
+            }
+}
+
+std::string TrusteeGridWidget::VolumeText(int row) const {
+    const QTableWidgetItem* cell = item(row - 1, 0);
+    return cell ? cell->text().toStdString() : std::string();
+}
+
+void TrusteeGridWidget::SetVolumeText(int row, const std::string& text) {
+    item(row - 1, 0)->setText(QString::fromStdString(text));
+}
+
+Mark TrusteeGridWidget::CellMark(int row, int column) const {
+    const QTableWidgetItem* cell = item(row - 1, column);
+    return cell ? static_cast<Mark>(cell->data(kMarkRole).toInt()) : Mark::None;
+}
+
+void TrusteeGridWidget::SetCellMark(int row, int column, Mark mark) {
+    QTableWidgetItem* cell = item(row - 1, column);
+    cell->setData(kMarkRole, static_cast<int>(mark));
+    cell->setIcon(mark == Mark::Chosen ? QIcon(chosen_) : mark == Mark::Offered ? QIcon(offered_) : QIcon());
+}
+
+}  // namespace nimbrel::admin
