@@ -16,6 +16,8 @@ struct Context {
     const Args& args;
     Output& out;
     std::unique_ptr<Session> session;
+    // How many --answer keys the dialogs of this call have taken.
+    std::size_t answersUsed = 0;
 
     // Logs in to the server named by word 0 (once per call).
     Session& Login();

@@ -1,6 +1,6 @@
 #include "cli/context.h"
 namespace nimbrel::cli {
-void AddVolumeVerbs(std::vector<Verb>&) {}
+
 void AddJukeboxVerbs(std::vector<Verb>&) {}
 void AddAccountVerbs(std::vector<Verb>&) {}
 void AddIpVerbs(std::vector<Verb>&) {}
