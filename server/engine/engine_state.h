@@ -201,6 +201,14 @@ void AdvanceDialog(State& s);
 void StopTimedWork(State& s);  // at reboot
 std::string SwapFileText(const SwapTest& t);
 
+// ---- Object database rights and names (object_rights.cpp) ----
+// False, with the status set, when the caller may not make this change or
+// the new object's name is one the database refuses.
+bool ObjectRequestAllowed(Call& call);
+// A 48-byte name field holding 1 to 47 bytes, no control characters and none
+// of the characters names may not hold.
+bool ValidObjectNameField(std::span<const std::uint8_t> rec, std::size_t offset);
+
 // ---- Object database helpers (objects.cpp) ----
 void InitObjectDatabase(State& s);
 std::string HashPassword(const std::string& salt, const std::string& password);

@@ -463,6 +463,7 @@ void InitObjectDatabase(State& s) {
 }
 
 bool WriteObjectRequest(Call& call) {
+    if (!ObjectRequestAllowed(call)) return true;
     switch (call.code) {
     case 0x4400: GetObjectId(call); return true;
     case 0x5C00: GetObjectName(call); return true;
