@@ -2,6 +2,6 @@
 namespace nimbrel::cli {
 
 
-void AddAccountVerbs(std::vector<Verb>&) {}
+
 void AddIpVerbs(std::vector<Verb>&) {}
 }
