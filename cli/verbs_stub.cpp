@@ -1,7 +1,0 @@
-#include "cli/context.h"
-namespace nimbrel::cli {
-
-
-
-void AddIpVerbs(std::vector<Verb>&) {}
-}
