@@ -92,10 +92,23 @@ Session::Session(const Args& args, const std::string& serverName) : name_(server
     try {
         result = NetMgtConnect(kServerIndex, name_, user_, password, record.Status, record.ConnectionHandle);
     } catch (const RaisedError& e) {
-        // The network refused: nothing was connected.
-        throw ConnectError("cannot log in to " + name_ + " as " + user_ + ": " + e.Description(), e.Number());
+        password.assign(password.size(), '\0');
+        if (record.Status == 0)  // the network refused: nothing was connected
+            throw ConnectError("cannot log in to " + name_ + " as " + user_ + ": " + e.Description(), e.Number());
+        // Connected, then the protocol file failed: log out what was logged in.
+        connected_ = true;
+        Logout();
+        throw TransferError(e.Source() + ": " + e.Description() + " (error " + std::to_string(e.Number()) + ")",
+                            e.Number());
+    } catch (const CliError&) {
+        // Ctrl-C while the login let the terminal's events run.
+        password.assign(password.size(), '\0');
+        connected_ = record.Status != 0;
+        Logout();
+        throw;
     }
     password.assign(password.size(), '\0');
+    // An old server has been disconnected again by the connect routine itself.
     if (result == kResultOldServer)
         throw ConnectError("server " + name_ + " is older than version 4.0 and is not supported", result);
     connected_ = true;

@@ -6,6 +6,7 @@
 #include "cli/context.h"
 #include "cli/describe.h"
 #include "cli/interrupt.h"
+#include "cli/server_status.h"
 #include "common/codepage.h"
 #include "common/error.h"
 #include "common/settings.h"
@@ -212,6 +213,13 @@ std::vector<std::int16_t> ConnectionNumbers(const Args& args, std::size_t from, 
     return numbers;
 }
 
+constexpr std::int16_t kNoSuchConnection = 253;
+
+bool ConnectionInUse(std::int16_t index, std::int16_t number) {
+    ConnectionRecord r;
+    return NetMgtGetConnectionInfo(index, number, r) == 0 && r.ConnectionStatus != 0;
+}
+
 // Runs op on every number, reporting each; the first refusal decides the exit status.
 template <typename Op>
 void ForEachConnection(Context& c, const std::vector<std::int16_t>& numbers, const char* verbDone, Op op) {
@@ -222,7 +230,9 @@ void ForEachConnection(Context& c, const std::vector<std::int16_t>& numbers, con
         Json r = Json::Object();
         r.Set("connection", number);
         std::int16_t n = number;
-        std::int16_t result = op(n);
+        // The requests answer nothing of their own: a number not in use is
+        // found before, and the server's status tells the rest.
+        std::int16_t result = ConnectionInUse(c.Index(), number) ? op(n) : std::int16_t{kNoSuchConnection};
         r.Set("status", result);
         r.Set("done", result == 0);
         if (result == 0) {
@@ -247,8 +257,11 @@ void RunDisconnect(Context& c) {
             throw UsageError("connection " + std::to_string(n) +
                              " is this workstation's own: This is your connection, you cannot disconnect yourself.");
     c.out.Doc().Set("server", s.ServerName());
-    ForEachConnection(c, numbers, "disconnected",
-                      [&](std::int16_t& n) { return NetMgtDisconnectConnID(s.Index(), n); });
+    ForEachConnection(c, numbers, "disconnected", [&](std::int16_t& n) -> std::int16_t {
+        NetMgtDisconnectConnID(s.Index(), n);
+        // The request reads nothing back; the connection's record tells whether it went.
+        return ConnectionInUse(s.Index(), n) ? static_cast<std::int16_t>(LastServerStatus(s.Index())) : 0;
+    });
 }
 
 void RunMessage(Context& c) {
