@@ -24,10 +24,10 @@ public:
             raw.c_cc[VMIN] = 1;
             raw.c_cc[VTIME] = 0;
         }
-        ::tcsetattr(0, TCSAFLUSH, &raw);
+        ::tcsetattr(0, TCSADRAIN, &raw);
     }
     ~TerminalMode() {
-        if (saved_) ::tcsetattr(0, TCSAFLUSH, &old_);
+        if (saved_) ::tcsetattr(0, TCSADRAIN, &old_);
     }
     TerminalMode(const TerminalMode&) = delete;
     TerminalMode& operator=(const TerminalMode&) = delete;

@@ -174,6 +174,7 @@ struct ScanCount {
     int found = 0;
     Json errors = Json::Array();
     Json shelves = Json::Array();
+    std::vector<std::string> errorLines;  // told once, when the scan is reported
 };
 
 // One poll of the whole range, 160 shelves per request as the console asks.
@@ -200,8 +201,9 @@ ScanCount PollScan(Context& c, std::int16_t jukebox, int first, int last, bool l
                 e.Set("shelf", shelf);
                 e.Set("error", state);
                 count.errors.Add(std::move(e));
-                c.out.Note("The server reported an error while scanning shelf " + std::to_string(shelf) +
-                           " on the jukebox (code " + std::to_string(state) + ").");
+                count.errorLines.push_back("The server reported an error while scanning shelf " +
+                                           std::to_string(shelf) + " on the jukebox (code " + std::to_string(state) +
+                                           ").");
             }
             if (listShelves) count.shelves.Add(state);
         }
@@ -227,6 +229,7 @@ void ReportScan(Context& c, ScanCount& count, int first, int last) {
     c.out.Doc().Set("complete", count.done >= total);
     c.out.Text() << "shelves " << first << " to " << last << ": " << count.done << " of " << total << " scanned, "
                  << count.found << " discs found\n";
+    for (const auto& line : count.errorLines) c.out.Note(line);
     c.out.Doc().Set("errors", std::move(count.errors));
 }
 
