@@ -4,7 +4,10 @@
 // jukebox dialogs, Ctrl-C, and the password kept out of arguments, log and output.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -562,6 +565,87 @@ TEST_F(CliTest, PasswordNeverInArgumentsLogOrOutput) {
     CliResult refused = RunCli({"info", "AURORA", "--password=" + secret}, env);
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_EQ(refused.err.find(secret), std::string::npos);
+}
+
+// The command on a terminal of its own: what it shows, and keys typed when asked.
+class Terminal {
+public:
+    Terminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+        pid_ = ::forkpty(&fd_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            ::clearenv();
+            for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+            std::vector<std::string> all = {NIMBREL_TEST_CLI};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (auto& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Terminal() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // Reads until text has been shown (bounded); false when it never came.
+    bool WaitFor(const std::string& text, int seconds = 30) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (shown.find(text, from_) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline || !ReadSome()) return false;
+        }
+        from_ = shown.find(text, from_) + text.size();
+        return true;
+    }
+    void Type(const std::string& keys) { [[maybe_unused]] auto n = ::write(fd_, keys.data(), keys.size()); }
+    int Finish() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline && ReadSome()) {
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string shown;
+
+private:
+    bool ReadSome() {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 200) < 0) return false;
+        if ((p.revents & (POLLIN | POLLHUP)) == 0) return true;
+        char buffer[1024];
+        ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0) return false;  // the command has ended
+        shown.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::size_t from_ = 0;
+};
+
+TEST_F(CliTest, OnATerminalThePasswordIsAskedWithoutEchoAndDialogsTakeAKey) {
+    auto e = env;
+    e.erase("NIMBREL_PASSWORD");
+    {
+        Terminal t({"connections", "AURORA", "--user", "supervisor"}, e);
+        ASSERT_TRUE(t.WaitFor("Password for SUPERVISOR on AURORA: ")) << t.shown;
+        t.Type(std::string(kSupervisorPassword) + "\n");
+        EXPECT_EQ(t.Finish(), 0) << t.shown;
+        EXPECT_NE(t.shown.find("SUPERVISOR"), std::string::npos);
+        EXPECT_EQ(t.shown.find(kSupervisorPassword), std::string::npos) << "the password was echoed";
+    }
+    Terminal t({"jukebox", "AURORA", "1", "mount", "--user", "supervisor"}, env);
+    ASSERT_TRUE(t.WaitFor("Insert the disc into the mail slot of jukebox #1")) << t.shown;
+    ASSERT_TRUE(t.WaitFor("c=cancel")) << t.shown;
+    t.Type("c");
+    EXPECT_EQ(t.Finish(), 0) << t.shown;
+    EXPECT_NE(t.shown.find("The jukebox operation was cancelled."), std::string::npos) << t.shown;
+    EXPECT_NE(t.shown.find("no volume was mounted"), std::string::npos) << t.shown;
 }
 
 TEST(CliHelp, EveryVerbHasHelpWithoutAServer) {
