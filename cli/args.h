@@ -1,0 +1,34 @@
+// The command line: the verb, its words and the options, wherever they stand.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nimbrel::cli {
+
+struct Args {
+    std::string verb;
+    std::vector<std::string> words;  // after the verb
+    std::map<std::string, std::vector<std::string>> values;  // options with a value
+    std::vector<std::string> flags;  // options without one
+
+    bool Flag(const std::string& name) const;
+    std::optional<std::string> Value(const std::string& name) const;
+    const std::vector<std::string>& All(const std::string& name) const;
+    bool Json() const { return Flag("json"); }
+};
+
+// Raises a usage error for an unknown option, a missing value or a password
+// given as an argument.
+Args ParseArgs(int argc, const char* const* argv);
+
+// Word n (from 0) or a usage error naming what was expected.
+const std::string& Word(const Args& args, std::size_t n, const std::string& what);
+// A whole number in [low, high] or a usage error.
+long ParseNumber(const std::string& text, long low, long high, const std::string& what);
+// No words beyond n.
+void NoMoreWords(const Args& args, std::size_t n);
+
+}  // namespace nimbrel::cli

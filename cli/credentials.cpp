@@ -1,0 +1,65 @@
+#include "cli/credentials.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "cli/cli_error.h"
+#include "cli/terminal.h"
+#include "common/settings.h"
+#include "common/trace.h"
+#include "network/wnet.h"
+
+namespace nimbrel::cli {
+
+namespace {
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string LoginUser(const Args& args, const std::string& serverName) {
+    if (auto user = args.Value("user")) return *user;
+    std::string user = ReadSettingText(kCliSection, "User", "", GetProgramIdentity().settingsFile);
+    if (!user.empty()) return user;
+    user = wnGetUserLogin(serverName);
+    if (user.empty()) user = wnGetUserLogin("");
+    if (user.empty()) throw UsageError("no user name: give --user NAME or set User in section [CLI] of mavren.ini");
+    return user;
+}
+
+std::string ReadPasswordFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError("cannot read the password file " + path);
+    std::string line;
+    std::getline(in, line);
+    return Trimmed(line);
+}
+
+std::string LoginPassword(const Args& args, const std::string& user, const std::string& serverName) {
+    if (auto file = args.Value("password-file")) return ReadPasswordFile(*file);
+    if (const char* v = std::getenv(kPasswordVariable)) return v;
+    if (StdinIsTerminal()) {
+        auto typed = ReadSecret("Password for " + user + " on " + serverName + ": ");
+        if (!typed) throw UsageError("no password typed");
+        return *typed;
+    }
+    throw UsageError("no password: set NIMBREL_PASSWORD, give --password-file FILE, or run on a terminal to be asked");
+}
+
+std::string NewPassword(const Args& args, const std::string& user) {
+    if (auto file = args.Value("new-password-file")) return ReadPasswordFile(*file);
+    if (const char* v = std::getenv(kNewPasswordVariable)) return v;
+    if (!StdinIsTerminal())
+        throw UsageError("no new password: set NIMBREL_NEW_PASSWORD, give --new-password-file FILE, or run on a "
+                         "terminal to be asked");
+    auto first = ReadSecret("New password for " + user + ": ");
+    auto second = ReadSecret("Retype the new password: ");
+    if (!first || !second) throw UsageError("no password typed");
+    if (*first != *second) throw UsageError("The passwords you typed are not identical.");
+    return *first;
+}
+
+}  // namespace nimbrel::cli

@@ -1,0 +1,139 @@
+#include "cli/describe.h"
+
+#include <cstdio>
+
+
+namespace nimbrel::cli {
+
+namespace {
+
+constexpr std::int16_t kFlagCopying = 0x40;
+constexpr std::int16_t kFlagHeld = 0x20;
+
+std::string HexDigits(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value) & 0xFFFFu);
+    return text;
+}
+
+}  // namespace
+
+std::string CutAtZero(const std::string& field) { return field.substr(0, field.find('\0')); }
+
+std::string Clean(const std::string& field) {
+    std::string text = CutAtZero(field);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
+std::string DeviceTypeText(std::int16_t deviceType) {
+    switch (deviceType) {
+    case 1: return "DOS";
+    case 2:
+    case 18: return "CD-ROM";
+    case 4: return "Virtual";
+    case 8: return "PD";
+    case 16:
+    case 20: return "CDR";
+    case 22: return "WORM";
+    case 32: return "OPTICAL";
+    default: return "";
+    }
+}
+
+bool IsDosOrVirtual(const VolumeRecord& volume) {
+    std::string type = DeviceTypeText(volume.DeviceType);
+    return type == "DOS" || type == "Virtual";
+}
+
+std::string VolumeDescription(const VolumeRecord& volume, const std::string& path) {
+    std::string type = DeviceTypeText(volume.DeviceType);
+    if (type == "DOS") return path;
+    if (type == "Virtual") return "Virtual Volume";
+    std::string d = std::to_string(volume.Unit);
+    if ((volume.VolumeFlags & kFlagCopying) != 0) return "Mirrorplex Progress";
+    if ((volume.VolumeFlags & kFlagHeld) != 0) {
+        std::string text = d + ": as Mirrorplex Volume ";
+        switch (volume.VolumeFlags & ~kFlagHeld) {
+        case 1: return text + "(P)";
+        case 2: return text + "(I)";
+        case 4: return text + "(G)";
+        case 8: return text + "(R)";
+        default: return text;
+        }
+    }
+    std::string text = d + ":";
+    if (volume.Shelf >= 1)
+        text += " Jukebox " + std::to_string(volume.JukeboxIndex + 1) + " Shelf " + std::to_string(volume.Shelf) + " ";
+    else if (volume.DriveRole == 1)
+        text += " as Master ";
+    else
+        text += " as Slave To " + std::to_string(volume.MasterUnit) + ": ";
+    switch (volume.VolumeFlags) {
+    case 1: return text + "(P)";
+    case 2: return text + "(I)";
+    case 4: return text + "(G)";
+    case 8: return text + "(R)";
+    default: return text;
+    }
+}
+
+std::string MirrorplexState(const VolumeRecord& volume) {
+    if ((volume.VolumeFlags & kFlagCopying) != 0) return "copying";
+    if ((volume.VolumeFlags & kFlagHeld) != 0) return "held";
+    return "";
+}
+
+std::string ConnectionTypeText(std::int16_t type) {
+    return type == 0 ? "NW" : type == 1 ? "MS" : "UK";
+}
+
+std::string ConnectionStatusText(std::int16_t status) {
+    return status == 1 ? "Super" : status == 2 ? "User" : "UK";
+}
+
+std::string LoginTimeText(const ConnectionRecord& r) {
+    const auto& t = r.LoginTime;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t[6] < 100 ? t[6] + 1900 : t[6], t[5], t[4],
+                  t[3], t[2], t[1]);
+    return text;
+}
+
+std::string JukeboxModel(const JukeboxRecord& r) {
+    return CutAtZero(r.IdentificationB) + "-" + CutAtZero(r.IdentificationA);
+}
+
+std::string JukeboxConfiguration(const JukeboxRecord& r) {
+    std::size_t drives = JukeboxDrivesInTable(r);
+    std::string text = std::to_string(r.ShelfCount) + " Shelves, " + std::to_string(r.DriveCount) +
+                       (r.DriveCount == 1 ? " Drive=" : " Drives=");
+    for (std::size_t i = 0; i < drives; ++i) {
+        if (i > 0) text += " ";
+        text += HexDigits(r.DriveTableA[i]) + HexDigits(r.DriveTableB[i]) + HexDigits(r.DriveTableC[i]);
+    }
+    int kind = static_cast<int>((static_cast<std::uint32_t>(r.ChangerKind) >> 24) & 0xFFu);
+    const auto& a = r.ChangerAddress;
+    if (kind == 0x80) {
+        text += ", Changer on board " + std::to_string(a[0]) + ", SCSI id " + std::to_string(a[1]) + ", LUN " +
+                std::to_string(a[2]);
+    } else if (kind == 0x40) {
+        if (r.SerialCheck != -1) text += ", Serial ID=" + std::to_string(a[0]);
+        text += ", COM" + std::to_string(a[1]) + "-" + std::to_string(a[2]);
+    } else if (kind == 0x20) {
+        text += ", LUN Changer on SCSI board " + std::to_string(r.DriveTableA[0]) + ", ID " +
+                std::to_string(r.DriveTableB[0]);
+    } else {
+        text += ", Changer on SCSI board " + std::to_string(r.DriveTableA[0]) + ", ID " +
+                std::to_string(r.DriveTableB[0]);
+    }
+    return text;
+}
+
+}  // namespace nimbrel::cli

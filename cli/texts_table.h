@@ -1,0 +1,8 @@
+// The texts of the layers the command uses (shared, management client, network).
+#pragma once
+
+namespace nimbrel::cli {
+
+void InstallCliTexts();
+
+}  // namespace nimbrel::cli

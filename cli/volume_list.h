@@ -1,0 +1,28 @@
+// The server's mounted volumes as the console walks them, and finding one
+// by the name or number a user typed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/json.h"
+#include "netmgt/volume_records.h"
+
+namespace nimbrel::cli {
+
+// Page by page from 0 while MoreFlag is above 0, stopping once the server's
+// count of mounted volumes (read at the login) is reached.
+std::vector<VolumeRecord> ReadVolumes(std::int16_t index);
+
+// The volume's name without the closing colon.
+std::string VolumeName(const VolumeRecord& volume);
+
+// By name (any case, with or without a colon), else by number; a refusal
+// naming the server when there is no such mounted volume.
+VolumeRecord FindVolume(std::int16_t index, const std::string& nameOrNumber);
+
+// One volume as the documents show it; path only for DOS volumes.
+Json VolumeJson(const VolumeRecord& volume, const std::string& path);
+
+}  // namespace nimbrel::cli

@@ -1,0 +1,671 @@
+// The nimbrel command against nimbrel-server and its default scenario: each
+// verb's document and table checked field by field, changes seen by a second
+// call and by the simulator, the exit status of every failure class, the
+// jukebox dialogs, Ctrl-C, and the password kept out of arguments, log and output.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "tests/cli/cli_runner.h"
+#include "tests/common/temp_dir.h"
+#include "tests/network/system_daemon.h"
+#include "tests/support/free_port.h"
+
+namespace nimbrel::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kSupervisorPassword = "NIMBREL";
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "FUSE is not available here";
+        port = FreeUdpPort();
+        ASSERT_NE(port, 0);
+        daemon = std::make_unique<Daemon>(dir.Path(), std::vector<std::string>{"--udp-port", std::to_string(port)});
+        ASSERT_TRUE(daemon->Running()) << dir.Read("daemon.log");
+        std::filesystem::create_directories(dir.File("config"));
+        env = {{"NIMBREL_CONFIG_DIR", dir.File("config")},
+               {"NIMBREL_NETWORK_CLIENT", "sim"},
+               {"NIMBREL_PROVIDER_SOCKET", daemon->ProviderSocket()},
+               {"NIMBREL_SHARES_ROOT", daemon->SharesRoot()},
+               {"NIMBREL_PROVIDER_TIMEOUT_MS", "3000"},
+               {"NIMBREL_DATAGRAM_PORT", std::to_string(port)},
+               {"NIMBREL_BROADCAST_ADDRESS", "127.255.255.255"},
+               {"NIMBREL_PASSWORD", kSupervisorPassword},
+               {"LANG", "C"}};
+    }
+
+    // A call as SUPERVISOR (the environment's password).
+    CliResult Run(std::vector<std::string> args, const std::map<std::string, std::string>& extra = {}) {
+        args.push_back("--user");
+        args.push_back("supervisor");
+        auto e = env;
+        for (const auto& [k, v] : extra) e[k] = v;
+        return RunCli(args, e);
+    }
+    json Json(std::vector<std::string> args, int expectedExit = 0) {
+        args.push_back("--json");
+        CliResult r = Run(args);
+        EXPECT_EQ(r.exitCode, expectedExit) << r.err;
+        json doc = json::parse(r.out, nullptr, false);
+        EXPECT_FALSE(doc.is_discarded()) << r.out;
+        if (!doc.is_discarded()) {
+            EXPECT_EQ(doc["version"], 1);
+        }
+        return doc;
+    }
+    // The number of the simulator's connections on a server.
+    int Sessions(const std::string& server) {
+        std::smatch m;
+        std::string answer = daemon->Control("sessions " + server);
+        if (!std::regex_search(answer, m, std::regex("OK (\\d+) connections"))) return -1;
+        return std::stoi(m[1]);
+    }
+
+    TempDir dir;
+    std::unique_ptr<Daemon> daemon;
+    std::uint16_t port = 0;
+    std::map<std::string, std::string> env;
+};
+
+// The cells of the table row whose first cell is key (cells are two or more blanks apart).
+std::vector<std::string> Row(const std::string& table, const std::string& key) {
+    std::istringstream in(table);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::regex gap(" {2,}");
+        for (std::sregex_token_iterator it(line.begin(), line.end(), gap, -1), end; it != end; ++it)
+            cells.push_back(*it);
+        while (!cells.empty() && cells.back().empty()) cells.pop_back();
+        if (!cells.empty() && cells[0] == key) return cells;
+    }
+    return {};
+}
+
+// The value of a "Key:  value" line.
+std::string Pair(const std::string& text, const std::string& key) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0) {
+            std::string v = line.substr(key.size() + 1);
+            return v.substr(v.find_first_not_of(' ') == std::string::npos ? v.size() : v.find_first_not_of(' '));
+        }
+    return "<missing " + key + ">";
+}
+
+const json* Named(const json& list, const std::string& key, const std::string& value) {
+    for (const auto& item : list)
+        if (item.contains(key) && item[key] == value) return &item;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- reading verbs
+
+struct ReadCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(const json&)> checkJson;
+    std::function<void(const std::string&)> checkText;
+};
+
+class ReadVerbs : public CliTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadVerbs, JsonAndTableAgreeWithTheScenario) {
+    const ReadCase& c = GetParam();
+    json doc = Json(c.args);
+    ASSERT_FALSE(doc.is_discarded());
+    c.checkJson(doc);
+    CliResult text = Run(c.args);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    c.checkText(text.out);
+}
+
+const ReadCase kReadCases[] = {
+    {"info",
+     {"info", "AURORA"},
+     [](const json& d) {
+         const json& s = d["server"];
+         EXPECT_EQ(s["name"], "AURORA");
+         EXPECT_EQ(s["version"], "4.10");
+         EXPECT_EQ(s["netWareName"], "AURORA_NW");
+         EXPECT_EQ(s["ipAddress"], "127.0.10.20");
+         EXPECT_EQ(s["router"], "127.0.10.1");
+         EXPECT_EQ(s["jukeboxSupport"], true);
+         EXPECT_EQ(s["mountedVolumes"], 13);
+         EXPECT_EQ(s["maxUsers"], 50);
+         EXPECT_EQ(s["cacheHits"], 151007);
+         EXPECT_EQ(s["protocols"], json::array({"NetWare", "Microsoft", "Web"}));
+     },
+     [](const std::string& t) {
+         EXPECT_EQ(Pair(t, "IP address"), "127.0.10.20");
+         EXPECT_EQ(Pair(t, "Volumes"), "13 of 64");
+         EXPECT_EQ(Pair(t, "Logged in as"), "SUPERVISOR over smb");
+     }},
+    {"volumes",
+     {"volumes", "AURORA"},
+     [](const json& d) {
+         ASSERT_EQ(d["volumes"].size(), 13u);
+         const json* sys = Named(d["volumes"], "name", "SYS");
+         ASSERT_TRUE(sys);
+         EXPECT_EQ((*sys)["type"], "DOS");
+         EXPECT_EQ((*sys)["path"], "C:\\NIMBREL\\SYS");
+         const json* slave = Named(d["volumes"], "name", "REFLIB2");
+         ASSERT_TRUE(slave);
+         EXPECT_EQ((*slave)["description"], "5: as Slave To 4:");
+         EXPECT_EQ((*slave)["master"], false);
+         const json* atlas = Named(d["volumes"], "name", "ATLAS");
+         ASSERT_TRUE(atlas);
+         EXPECT_EQ((*atlas)["mirrorplex"], "held");
+         const json* archive = Named(d["volumes"], "name", "ARCHIVE1");
+         ASSERT_TRUE(archive);
+         EXPECT_EQ((*archive)["jukebox"], 1);
+         EXPECT_EQ((*archive)["shelf"], 1);
+         EXPECT_EQ((*archive)["type"], "WORM");
+         const json* manuals = Named(d["volumes"], "name", "MANUALS");
+         ASSERT_TRUE(manuals);
+         EXPECT_EQ((*manuals)["description"], "6: as Master (P)");
+     },
+     [](const std::string& t) {
+         EXPECT_EQ(Row(t, "5"), (std::vector<std::string>{"5", "CD-ROM", "REFLIB2", "5: as Slave To 4:"}));
+         EXPECT_EQ(Row(t, "3"), (std::vector<std::string>{"3", "Virtual", "ALLDISCS", "Virtual Volume"}));
+     }},
+    {"connections",
+     {"connections", "AURORA"},
+     [](const json& d) {
+         ASSERT_EQ(d["connections"].size(), 3u);
+         EXPECT_EQ(d["ownConnection"], 1);
+         const json* mary = Named(d["connections"], "user", "MARY");
+         ASSERT_TRUE(mary);
+         EXPECT_EQ((*mary)["type"], "NW");
+         EXPECT_EQ((*mary)["status"], "User");
+         EXPECT_EQ((*mary)["own"], false);
+         EXPECT_EQ((*mary)["loginTime"], "2026-01-05 08:12:40");
+         const json* me = Named(d["connections"], "user", "SUPERVISOR");
+         ASSERT_TRUE(me);
+         EXPECT_EQ((*me)["own"], true);
+         EXPECT_EQ((*me)["status"], "Super");
+     },
+     [](const std::string& t) {
+         auto own = Row(t, "1 *");
+         ASSERT_GE(own.size(), 3u);
+         EXPECT_EQ(own[1], "SUPERVISOR");
+         EXPECT_EQ(Row(t, "3").at(1), "JOHN");
+     }},
+    {"jukeboxes",
+     {"jukeboxes", "AURORA"},
+     [](const json& d) {
+         ASSERT_EQ(d["jukeboxes"].size(), 2u);
+         EXPECT_EQ(d["jukeboxes"][0]["model"], "KESTREL-DC-600");
+         EXPECT_EQ(d["jukeboxes"][0]["configuration"],
+                   "100 Shelves, 2 Drives=060 070, Changer on SCSI board 0, ID 6");
+         EXPECT_EQ(d["jukeboxes"][1]["shelves"], 400);
+         EXPECT_EQ(d["jukeboxes"][1]["driveTable"].size(), 6u);
+         EXPECT_EQ(d["jukeboxes"][1]["driveTable"][5]["lun"], 1);
+     },
+     [](const std::string& t) { EXPECT_EQ(Row(t, "2").at(1), "ORIOLE-OPTI-4000"); }},
+    {"users",
+     {"users", "AURORA"},
+     [](const json& d) {
+         std::vector<std::string> names;
+         for (const auto& u : d["users"]) names.push_back(u["name"]);
+         EXPECT_EQ(names, (std::vector<std::string>{"ADMIN", "GUEST", "JOHN", "MARY", "SUPERVISOR"}));
+         EXPECT_EQ((*Named(d["users"], "name", "MARY"))["homeDirectory"], "SYS:HOME\\MARY");
+     },
+     [](const std::string& t) { EXPECT_EQ(Row(t, "JOHN"), (std::vector<std::string>{"JOHN", "SYS:HOME\\JOHN"})); }},
+    {"user",
+     {"user", "AURORA", "mary"},
+     [](const json& d) {
+         EXPECT_EQ(d["user"]["fullName"], "Mary Reader");
+         EXPECT_EQ(d["user"]["supervisorEquivalent"], false);
+         EXPECT_EQ(d["user"]["groups"], json::array({"EVERYONE", "READERS", "STAFF"}));
+     },
+     [](const std::string& t) { EXPECT_EQ(Pair(t, "Groups"), "EVERYONE READERS STAFF"); }},
+    {"group",
+     {"group", "AURORA", "staff"},
+     [](const json& d) {
+         EXPECT_EQ(d["group"]["fullName"], "Library staff");
+         EXPECT_EQ(d["group"]["members"], json::array({"ADMIN", "MARY"}));
+     },
+     [](const std::string& t) { EXPECT_EQ(Pair(t, "Members"), "ADMIN MARY"); }},
+    {"user_trustees",
+     {"user", "AURORA", "MARY", "trustees"},
+     [](const json& d) {
+         const json* reflib = Named(d["trustees"], "volume", "REFLIB");
+         ASSERT_TRUE(reflib);
+         EXPECT_EQ((*reflib)["access"], "read");
+         EXPECT_EQ((*reflib)["offered"], json::array({"none", "read"}));
+         EXPECT_EQ((*Named(d["trustees"], "volume", "DATA"))["access"], "none");
+     },
+     [](const std::string& t) { EXPECT_EQ(Row(t, "REFLIB").at(2), "read"); }},
+    {"volume_trustees",
+     {"volume", "AURORA", "sys", "trustees", "HOME\\MARY"},
+     [](const json& d) {
+         ASSERT_EQ(d["trustees"].size(), 1u);
+         EXPECT_EQ(d["trustees"][0]["name"], "MARY");
+         EXPECT_EQ(d["trustees"][0]["rights"], 251);
+     },
+     [](const std::string& t) { EXPECT_EQ(Row(t, "MARY").at(1), "0xFB"); }},
+    {"mirror_status",
+     {"mirror", "AURORA", "status"},
+     [](const json& d) {
+         EXPECT_EQ(d["drives"], json::array({"E", "F"}));
+         EXPECT_EQ(d["drive"], "E");
+         EXPECT_EQ(d["held"], json::array({"ATLAS"}));
+         EXPECT_TRUE(d["copying"].is_null());
+     },
+     [](const std::string& t) { EXPECT_EQ(Pair(t, "Mirrorplex drives"), "E: F:"); }},
+    {"ip_find",
+     {"ip", "find"},
+     [](const json& d) {
+         ASSERT_EQ(d["servers"].size(), 6u);
+         const json* old = Named(d["servers"], "name", "NEWBOX1");
+         ASSERT_TRUE(old);
+         EXPECT_EQ((*old)["datagramVersion"], 1);
+         EXPECT_EQ((*old)["ipAddress"], "1.1.1.1");
+         EXPECT_TRUE((*old)["router"].is_null());
+     },
+     [](const std::string& t) {
+         EXPECT_EQ(Row(t, "00A0C9100001"), (std::vector<std::string>{"00A0C9100001", "2", "127.0.10.20", "255.255.255.0",
+                                                                      "127.0.10.1", "AURORA", "nimbrel.test"}));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, ReadVerbs, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- changes
+
+TEST_F(CliTest, RenameIsSeenByTheNextCallAndTheServerChecksTheName) {
+    // REFLIB is in use by another workstation: refused before anything is sent.
+    EXPECT_EQ(Run({"rename", "AURORA", "reflib", "newref"}).exitCode, 1);
+    json doc = Json({"rename", "AURORA", "oldref", "newref:x"});
+    EXPECT_EQ(doc["oldName"], "OLDREF");
+    EXPECT_EQ(doc["newName"], "NEWREF");
+    json after = Json({"volumes", "AURORA"});
+    EXPECT_TRUE(Named(after["volumes"], "name", "NEWREF"));
+    EXPECT_FALSE(Named(after["volumes"], "name", "OLDREF"));
+    // Another volume's name and a one-letter name never reach the server.
+    EXPECT_EQ(Run({"rename", "AURORA", "NEWREF", "ATLAS"}).exitCode, 1);
+    EXPECT_EQ(Run({"rename", "AURORA", "NEWREF", "A"}).exitCode, 2);
+}
+
+TEST_F(CliTest, MessageAndDisconnectReachTheSimulator) {
+    json sent = Json({"message", "AURORA", "2", "3", "Backup at noon"});
+    EXPECT_EQ(sent["results"].size(), 2u);
+    EXPECT_NE(daemon->Control("messages AURORA 2").find("Backup at noon"), std::string::npos);
+    EXPECT_NE(daemon->Control("messages AURORA 3").find("Backup at noon"), std::string::npos);
+
+    Json({"disconnect", "AURORA", "3"});
+    EXPECT_EQ(daemon->Control("sessions AURORA").find("number=3 "), std::string::npos);
+    json left = Json({"connections", "AURORA"});
+    EXPECT_FALSE(Named(left["connections"], "user", "JOHN"));
+    // The own connection is never disconnected; a number not in use is the server's refusal.
+    EXPECT_EQ(Run({"disconnect", "AURORA", "1"}).exitCode, 2);
+    json refused = Json({"disconnect", "AURORA", "40"}, 1);
+    EXPECT_EQ(refused["error"]["kind"], "refused");
+    EXPECT_EQ(refused["results"][0]["done"], false);
+}
+
+TEST_F(CliTest, UserLifeCycleThroughTheAdministratorsSequences) {
+    json created = Json({"user", "AURORA", "pete", "add", "--home", "SYS:USERS\\ACCOUNTING", "--full-name", "Pete Brown"});
+    EXPECT_EQ(created["homeDirectory"], "SYS:\\USERS\\ACCOUNTI");
+    // The folder above the home directory was made on the server's volume.
+    EXPECT_TRUE(std::filesystem::is_directory(daemon->SharesRoot() + "/AURORA/SYS/USERS"));
+    EXPECT_EQ(Run({"user", "AURORA", "pete", "add"}).exitCode, 1);
+
+    Json({"user", "AURORA", "pete", "groups", "set", "staff", "readers"});
+    json shown = Json({"user", "AURORA", "PETE"});
+    EXPECT_EQ(shown["user"]["fullName"], "Pete Brown");
+    EXPECT_EQ(shown["user"]["groups"], json::array({"READERS", "STAFF"}));
+    EXPECT_EQ(Json({"group", "AURORA", "staff", "members"})["members"], json::array({"ADMIN", "MARY", "PETE"}));
+
+    Json({"user", "AURORA", "pete", "trustees", "set", "data", "write"});
+    EXPECT_EQ((*Named(Json({"user", "AURORA", "pete", "trustees"})["trustees"], "volume", "DATA"))["access"], "write");
+    EXPECT_EQ(Run({"user", "AURORA", "pete", "trustees", "set", "reflib", "write"}).exitCode, 2);
+
+    // The new password works for a login of the new user.
+    auto set = Run({"user", "AURORA", "pete", "passwd"}, {{"NIMBREL_NEW_PASSWORD", "pete1"}});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    auto login = RunCli({"info", "AURORA", "--user", "pete", "--json"}, [&] {
+        auto e = env;
+        e["NIMBREL_PASSWORD"] = "pete1";
+        return e;
+    }());
+    EXPECT_EQ(login.exitCode, 0) << login.err;
+
+    Json({"user", "AURORA", "pete", "delete"});
+    EXPECT_EQ(Run({"user", "AURORA", "pete"}).exitCode, 1);
+    EXPECT_EQ(Run({"user", "AURORA", "supervisor", "delete"}).exitCode, 2);
+}
+
+TEST_F(CliTest, GroupMembersSetReplacesTheMembership) {
+    Json({"group", "AURORA", "night", "add", "--full-name", "Night shift"});
+    Json({"group", "AURORA", "night", "members", "set", "john", "mary"});
+    json group = Json({"group", "AURORA", "night"});
+    EXPECT_EQ(group["group"]["fullName"], "Night shift");
+    EXPECT_EQ(group["group"]["members"], json::array({"JOHN", "MARY"}));
+    Json({"group", "AURORA", "night", "members", "remove", "john"});
+    EXPECT_EQ(Json({"user", "AURORA", "john"})["user"]["groups"].dump().find("NIGHT"), std::string::npos);
+    EXPECT_EQ(Json({"group", "AURORA", "night"})["group"]["members"], json::array({"MARY"}));
+    Json({"group", "AURORA", "night", "delete"});
+    EXPECT_EQ(Json({"groups", "AURORA"})["groups"].dump().find("NIGHT"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- failures
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    int exitCode;
+    const char* kind;
+};
+
+class Failures : public CliTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failures, ExitStatusAndErrorDocument) {
+    const FailureCase& c = GetParam();
+    const int sessions = Sessions("AURORA");
+    auto args = c.args;
+    args.push_back("--json");
+    auto e = env;
+    for (const auto& [k, v] : c.env) e[k] = v;
+    CliResult r = RunCli(args, e);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    json doc = json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << r.out;
+    EXPECT_EQ(doc["version"], 1);
+    EXPECT_EQ(doc["error"]["kind"], c.kind);
+    EXPECT_FALSE(r.err.empty());
+    // Whatever failed, the command logged out what it logged in.
+    EXPECT_EQ(Sessions("AURORA"), sessions);
+}
+
+const FailureCase kFailureCases[] = {
+    {"unknown_verb", {"frobnicate"}, {}, 2, "usage"},
+    {"password_argument", {"info", "AURORA", "--password", "NIMBREL"}, {}, 2, "usage"},
+    {"missing_server", {"volumes"}, {}, 2, "usage"},
+    {"empty_password", {"info", "AURORA", "--user", "supervisor"}, {{"NIMBREL_PASSWORD", ""}}, 3, "connect"},
+    {"wrong_password", {"info", "AURORA", "--user", "supervisor"}, {{"NIMBREL_PASSWORD", "WRONG"}}, 3, "connect"},
+    {"user_without_password", {"info", "AURORA", "--user", "guest"}, {{"NIMBREL_PASSWORD", ""}}, 3, "connect"},
+    {"unknown_server", {"info", "NOSUCH", "--user", "supervisor"}, {}, 3, "connect"},
+    {"old_server", {"info", "DORADO", "--user", "supervisor"}, {}, 3, "connect"},
+    {"server_refuses_empty_shelf", {"jukebox", "AURORA", "1", "load", "50", "1", "--user", "supervisor"}, {}, 1,
+     "refused"},
+    {"volume_in_use", {"dismount", "AURORA", "reflib", "--user", "supervisor"}, {}, 1, "refused"},
+    {"dos_volume", {"dismount", "AURORA", "SYS", "--user", "supervisor"}, {}, 2, "usage"},
+    {"bad_ip", {"ip", "set", "NEWBOX2", "--ip", "10.0.0.256"}, {}, 2, "usage"},
+    {"no_router_on_version_1", {"ip", "set", "NEWBOX1", "--router", "127.0.10.1"}, {}, 2, "usage"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, Failures, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, EmptyPasswordVariableCountsAsNoPasswordOnlyWhenUnset) {
+    // An empty NIMBREL_PASSWORD is a given (empty) password: the login is refused, not asked for.
+    auto e = env;
+    e["NIMBREL_PASSWORD"] = "";
+    CliResult r = RunCli({"info", "AURORA", "--user", "supervisor"}, e);
+    EXPECT_EQ(r.exitCode, 3);
+    e.erase("NIMBREL_PASSWORD");
+    r = RunCli({"info", "AURORA", "--user", "supervisor"}, e);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("NIMBREL_PASSWORD"), std::string::npos);
+}
+
+TEST_F(CliTest, TransferFailuresAndAVanishedServer) {
+    const int sessions = Sessions("AURORA");
+    daemon->Control("fault AURORA write on");
+    json failed = Json({"volumes", "AURORA"}, 4);
+    EXPECT_EQ(failed["error"]["kind"], "transfer");
+    EXPECT_FALSE(failed["error"]["status"].is_null());
+    daemon->Control("fault AURORA clear");
+    EXPECT_EQ(Sessions("AURORA"), sessions);
+
+    daemon->Control("fault AURORA vanish");
+    EXPECT_EQ(Json({"info", "AURORA"}, 3)["error"]["kind"], "connect");
+    daemon->Control("fault AURORA return");
+    EXPECT_EQ(Run({"info", "AURORA"}).exitCode, 0);
+}
+
+// ---------------------------------------------------------------- dialogs
+
+TEST_F(CliTest, JukeboxDialogsAreAnsweredOrCancelledNeverLeftWaiting) {
+    // Nobody to answer: the dialog is cancelled on the server and its text reported.
+    json unanswered = Json({"jukebox", "AURORA", "1", "mount"}, 2);
+    EXPECT_NE(unanswered["error"]["message"].get<std::string>().find("Insert the disc"), std::string::npos);
+    EXPECT_EQ(unanswered["dialogs"][0]["dialog"], 1);
+
+    // An answer that is not one of the dialog's choices is refused the same way.
+    json wrong = Json({"jukebox", "AURORA", "1", "mount", "--answer", "retry"}, 2);
+    EXPECT_NE(wrong["error"]["message"].get<std::string>().find("--answer retry"), std::string::npos);
+
+    json cancelled = Json({"jukebox", "AURORA", "1", "mount", "--answer", "cancel"});
+    EXPECT_EQ(cancelled["dialogs"][0]["answer"], "cancel");
+    EXPECT_EQ(cancelled["mounted"].size(), 0u);
+
+    json mounted = Json({"jukebox", "AURORA", "1", "mount", "--answer", "ok"});
+    ASSERT_EQ(mounted["mounted"].size(), 1u);
+    EXPECT_EQ(mounted["mounted"][0]["name"], "NEWDISC1");
+    EXPECT_EQ(mounted["dialogs"][0]["answer"], "ok");
+    EXPECT_TRUE(Named(Json({"volumes", "AURORA"})["volumes"], "name", "NEWDISC1"));
+
+    // The new disc goes back to its shelf through the dismount dialogs.
+    json dismounted = Json({"dismount", "AURORA", "newdisc1"});
+    EXPECT_EQ(dismounted["dismounted"], json::array({"NEWDISC1"}));
+    EXPECT_FALSE(Named(Json({"volumes", "AURORA"})["volumes"], "name", "NEWDISC1"));
+}
+
+// ---------------------------------------------------------------- long work
+
+TEST_F(CliTest, CtrlCWhileWaitingLogsOutAndLeavesTheCopyRunning) {
+    daemon->Control("clock freeze");
+    const int sessions = Sessions("AURORA");
+    auto e = env;
+    CliProcess p({"mirror", "AURORA", "start", "reflib", "--wait", "--interval", "1", "--user", "supervisor"}, e);
+    ASSERT_TRUE(p.WaitForErr("Mirrorplex REFLIB: 0%")) << p.Finish().err;
+    EXPECT_EQ(Sessions("AURORA"), sessions + 1);
+    p.Signal(SIGINT);
+    CliResult r = p.Finish();
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_NE(r.err.find("abort stops it"), std::string::npos);
+    EXPECT_EQ(Sessions("AURORA"), sessions);
+    json status = Json({"mirror", "AURORA", "status"});
+    EXPECT_EQ(status["copying"]["volume"], "REFLIB");
+    Json({"mirror", "AURORA", "abort"});
+    EXPECT_TRUE(Json({"mirror", "AURORA", "status"})["copying"].is_null());
+}
+
+TEST_F(CliTest, WaitFollowsTheServersClockWithPlainLinesWhenPiped) {
+    daemon->Control("clock freeze");
+    CliProcess scan({"jukebox", "AURORA", "1", "scan", "1", "20", "--wait", "--interval", "1", "--json", "--user",
+                     "supervisor"},
+                    env);
+    ASSERT_TRUE(scan.WaitForErr("Scan of jukebox 1: 0%")) << scan.Finish().err;
+    daemon->Control("clock step 10000");
+    ASSERT_TRUE(scan.WaitForErr("Scan of jukebox 1: 50%")) << scan.Finish().err;
+    daemon->Control("clock step 20000");
+    CliResult r = scan.Finish();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Not a terminal: one plain line per change, no carriage returns.
+    EXPECT_EQ(r.err.find('\r'), std::string::npos);
+    json doc = json::parse(r.out);
+    EXPECT_EQ(doc["complete"], true);
+    EXPECT_EQ(doc["scanned"], 20);
+    // Shelves 1, 2, 5, 6 hold discs; shelf 9 reports the jukebox's error 33.
+    EXPECT_EQ(doc["discs"], 4);
+    ASSERT_EQ(doc["errors"].size(), 1u);
+    EXPECT_EQ(doc["errors"][0]["shelf"], 9);
+    EXPECT_EQ(doc["errors"][0]["error"], 33);
+}
+
+// ---------------------------------------------------------------- IP settings
+
+TEST_F(CliTest, IpSetIsTakenAtTheNextReboot) {
+    json set = Json({"ip", "set", "00A0C9100006", "--ip", "127.0.10.46", "--mask", "255.255.255.0", "--name", "lab6"});
+    EXPECT_EQ(set["server"]["name"], "LAB6");
+    EXPECT_EQ(set["status"], 0);
+    // Still the old values until the server restarts.
+    EXPECT_EQ((*Named(Json({"ip", "find"})["servers"], "ethernet", "00A0C9100006"))["ipAddress"], "1.1.1.1");
+    Json({"ip", "reboot", "NEWBOX2"});
+    daemon->Control("clock step 10000");
+    json after = Json({"ip", "find"});
+    const json* lab = Named(after["servers"], "ethernet", "00A0C9100006");
+    ASSERT_TRUE(lab);
+    EXPECT_EQ((*lab)["ipAddress"], "127.0.10.46");
+    EXPECT_EQ((*lab)["name"], "LAB6");
+    EXPECT_EQ(Json({"ip", "reboot", "NOSUCHBOX"}, 3)["error"]["kind"], "connect");
+}
+
+// ---------------------------------------------------------------- the password
+
+TEST_F(CliTest, PasswordNeverInArgumentsLogOrOutput) {
+    const std::string secret = "QZJX7WKP";
+    Run({"user", "AURORA", "mary", "passwd"}, {{"NIMBREL_NEW_PASSWORD", secret}});
+    dir.Write("mary.pw", secret + "\n");
+    auto e = env;
+    e.erase("NIMBREL_PASSWORD");
+    // A slow call, so that the running process's arguments can be read.
+    daemon->Control("fault AURORA delay 300");
+    CliProcess p({"volumes", "AURORA", "--user", "mary", "--password-file", dir.File("mary.pw"), "--log"}, e);
+    std::string cmdline;
+    for (int i = 0; i < 50 && cmdline.empty(); ++i) {
+        std::ifstream in("/proc/" + std::to_string(p.Pid()) + "/cmdline");
+        std::getline(in, cmdline, '\x01');
+        ::usleep(20000);
+    }
+    CliResult r = p.Finish();
+    daemon->Control("fault AURORA clear");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(cmdline.empty());
+    EXPECT_EQ(cmdline.find(secret), std::string::npos);
+    EXPECT_EQ(r.out.find(secret), std::string::npos);
+    EXPECT_EQ(r.err.find(secret), std::string::npos);
+    std::string log = dir.Read("config/nimbrel.Log");
+    EXPECT_NE(log.find("NetMgtConnect"), std::string::npos) << "the full trace was not written";
+    EXPECT_EQ(log.find(secret), std::string::npos);
+    EXPECT_EQ(dir.Read("daemon.log").find(secret), std::string::npos);
+
+    // A password given as an argument is refused without being repeated.
+    CliResult refused = RunCli({"info", "AURORA", "--password=" + secret}, env);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err.find(secret), std::string::npos);
+}
+
+// The command on a terminal of its own: what it shows, and keys typed when asked.
+class Terminal {
+public:
+    Terminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+        pid_ = ::forkpty(&fd_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            ::clearenv();
+            for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+            std::vector<std::string> all = {NIMBREL_TEST_CLI};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (auto& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Terminal() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // Reads until text has been shown (bounded); false when it never came.
+    bool WaitFor(const std::string& text, int seconds = 30) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (shown.find(text, from_) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline || !ReadSome()) return false;
+        }
+        from_ = shown.find(text, from_) + text.size();
+        return true;
+    }
+    void Type(const std::string& keys) { [[maybe_unused]] auto n = ::write(fd_, keys.data(), keys.size()); }
+    int Finish() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline && ReadSome()) {
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string shown;
+
+private:
+    bool ReadSome() {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 200) < 0) return false;
+        if ((p.revents & (POLLIN | POLLHUP)) == 0) return true;
+        char buffer[1024];
+        ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0) return false;  // the command has ended
+        shown.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::size_t from_ = 0;
+};
+
+TEST_F(CliTest, OnATerminalThePasswordIsAskedWithoutEchoAndDialogsTakeAKey) {
+    auto e = env;
+    e.erase("NIMBREL_PASSWORD");
+    {
+        Terminal t({"connections", "AURORA", "--user", "supervisor"}, e);
+        ASSERT_TRUE(t.WaitFor("Password for SUPERVISOR on AURORA: ")) << t.shown;
+        t.Type(std::string(kSupervisorPassword) + "\n");
+        EXPECT_EQ(t.Finish(), 0) << t.shown;
+        EXPECT_NE(t.shown.find("SUPERVISOR"), std::string::npos);
+        EXPECT_EQ(t.shown.find(kSupervisorPassword), std::string::npos) << "the password was echoed";
+    }
+    Terminal t({"jukebox", "AURORA", "1", "mount", "--user", "supervisor"}, env);
+    ASSERT_TRUE(t.WaitFor("Insert the disc into the mail slot of jukebox #1")) << t.shown;
+    ASSERT_TRUE(t.WaitFor("c=cancel")) << t.shown;
+    t.Type("c");
+    EXPECT_EQ(t.Finish(), 0) << t.shown;
+    EXPECT_NE(t.shown.find("The jukebox operation was cancelled."), std::string::npos) << t.shown;
+    EXPECT_NE(t.shown.find("no volume was mounted"), std::string::npos) << t.shown;
+}
+
+TEST(CliHelp, EveryVerbHasHelpWithoutAServer) {
+    CliResult all = RunCli({"--help"}, {});
+    ASSERT_EQ(all.exitCode, 0);
+    std::vector<std::string> verbs;
+    std::istringstream in(all.out.substr(all.out.find("Commands:")));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line) && line.rfind("  ", 0) == 0) verbs.push_back(line.substr(2, line.find(' ', 2) - 2));
+    EXPECT_EQ(verbs.size(), 17u);
+    for (const auto& v : verbs) {
+        CliResult r = RunCli({v, "--help"}, {});
+        EXPECT_EQ(r.exitCode, 0) << v;
+        EXPECT_NE(r.out.find("Usage: nimbrel " + v), std::string::npos) << v;
+    }
+    CliResult version = RunCli({"--version"}, {});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("nimbrel ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace nimbrel::testing
