@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "common/command_line.h"
 #include "common/error.h"
 #include "server/daemon/control_commands.h"
 #include "server/daemon/control_socket.h"
@@ -115,6 +116,10 @@ int main(int argc, char** argv) {
     try {
         if (options.help) {
             std::cout << DaemonUsage();
+            return 0;
+        }
+        if (options.version) {
+            std::cout << nimbrel::VersionLine("nimbrel-server") << std::endl;
             return 0;
         }
         if (options.controlClient) return RunControlClient(options);
