@@ -33,7 +33,9 @@ trap cleanup EXIT
 # unpacked package lies over /usr, so that its files sit at the very paths
 # the package installs them to; the machine itself stays untouched. Returns
 # 125 when this machine cannot make such a namespace.
+# NIMBREL_TEST_NO_NAMESPACE=1 tries the other way.
 can_run_as_installed() {
+  [ -z "${NIMBREL_TEST_NO_NAMESPACE:-}" ] || return 1
   unshare -m --propagation private true 2>/dev/null || return 1
   unshare -m --propagation private \
     sh -c "mount -t overlay overlay -o lowerdir='$1/usr':/usr /usr" 2>/dev/null

@@ -4,7 +4,7 @@
 # a program in the installed bin folder finds the installed NetWare library.
 #   programs_test.sh OUT_DIR VERSION INSTALLED_NWCALLS_HELPER
 source "$(dirname "$0")/lib.sh"
-out=$1 version=$2 helper=$3
+out=$(cd "$1" && pwd) version=$2 helper=$3
 root=$out/root
 
 # Nothing from the caller's session: no display, no bus, no suite settings.
@@ -39,7 +39,10 @@ layout=$scratch/layout
 mkdir -p "$layout/usr/bin"
 ln -s "$root/usr/lib" "$layout/usr/lib"
 cp "$helper" "$layout/usr/bin/"
-library=$(cd "$root/usr" && ls lib/*/nimbrel/libnimbrel_nwcalls.so lib/nimbrel/libnimbrel_nwcalls.so 2>/dev/null | head -1)
+library=""
+for candidate in "$root"/usr/lib/*/nimbrel/libnimbrel_nwcalls.so "$root"/usr/lib/nimbrel/libnimbrel_nwcalls.so; do
+  [ -f "$candidate" ] && library=${candidate#"$root/usr/"} && break
+done
 [ -n "$library" ] || fail "the NetWare calls library is not in a private lib folder"
 if answer=$(bare env NIMBREL_PROVIDER_SOCKET="$scratch/run/none.sock" NIMBREL_PROVIDER_TIMEOUT_MS=200 \
     "$layout/usr/bin/$(basename "$helper")" 2>&1); then
