@@ -21,8 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What no binary links but the suite runs: fusermount3 for the simulator's
 # mounts, a session bus for the console and the bindery service.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fuse3, default-dbus-session-bus | dbus-session-bus")
-# The help pages open links in the desktop's browser.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# Links in the help pages open in the browser; completion needs its loader.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, bash-completion")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

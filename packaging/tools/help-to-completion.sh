@@ -36,7 +36,7 @@ options_of() {
     {
       line = $0
       # Values named in items and usage lines.
-      if (line ~ /^  -/ || line ~ /^Usage: / || line ~ /^       [^ ]/) {
+      if (line ~ /^  -/ || tolower(line) ~ /^usage: / || line ~ /^       [^ ]/) {
         n = split(line, w, /[ \[\]]+/)
         for (i = 1; i <= n; i++)
           if (w[i] ~ /^--[a-z][-a-z0-9]*$/) add(w[i], (i < n && w[i + 1] !~ /^-/ && w[i + 1] ~ /^([A-Z][A-Z0-9_:]*|[a-z0-9]+(\|[a-z0-9]+)+)$/) ? w[i + 1] : "")
@@ -68,7 +68,7 @@ collect <<<"$general"
 general_words=$words
 declare -A command_words=()
 for c in $commands; do
-  if text=$(ask_help "$c" 2>/dev/null) && grep -q '^Usage: ' <<<"$text"; then
+  if text=$(ask_help "$c" 2>/dev/null) && grep -qi '^usage: ' <<<"$text"; then
     collect <<<"$text"
     command_words[$c]=$words
   else

@@ -21,7 +21,7 @@ if ! help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$pr
   echo "$name --help failed: every program must answer --help without a display" >&2
   exit 1
 fi
-if ! grep -q '^Usage: ' <<<"$help"; then
+if ! grep -qi '^usage: ' <<<"$help"; then
   echo "$name --help has no 'Usage:' line" >&2
   exit 1
 fi
@@ -53,16 +53,17 @@ BEGIN {
 }
 # Usage lines and their continuations make the synopsis.
 NR == 1 || (section == "synopsis" && $0 ~ "^ +" name "( |$)") {
-  if (NR == 1) { print ".SH SYNOPSIS"; sub(/^Usage: */, "") } else { print ".br"; sub(/^ +/, "") }
+  if (NR == 1) { print ".SH SYNOPSIS"; sub(/^[Uu][Ss][Aa][Gg][Ee]: */, "") } else { print ".br"; sub(/^ +/, "") }
   prog = $1; $1 = ""; sub(/^ /, "")
   print "\\fB" esc(prog) "\\fR " esc($0)
   next
 }
 section == "synopsis" { section = "description"; print ".SH DESCRIPTION" }
-/^[A-Z][A-Za-z ]*:$/ { sub(/:$/, ""); heading($0); section = "items"; paragraph = 0; next }
-/^$/ { end_block(); if (section != "items") paragraph = 1; next }
+# "Heading:" or "Heading (a remark):" alone on its line.
+/^[A-Z][^:]*:$/ && length($0) <= 60 { sub(/:$/, ""); heading($0); section = "items"; paragraph = 0; next }
+/^$/ { end_block(); paragraph = 1; next }
 # Options straight after the description get their own heading.
-/^  -/ && section == "description" { heading("Options"); section = "items"; paragraph = 0 }
+/^  [-\/]/ && section == "description" { heading("Options"); section = "items"; paragraph = 0 }
 paragraph { print ".PP"; paragraph = 0 }
 # "  TERM  text": an item; the term ends at the first run of two blanks.
 /^  [^ ]/ && section == "items" {
@@ -89,7 +90,7 @@ paragraph { print ".PP"; paragraph = 0 }
   if (mode != "pre") { end_block(); print ".RS 4"; print ".nf"; mode = "pre" }
   sub(/^  /, ""); print esc($0); next
 }
-{ end_block(); print esc($0) }
+{ if (mode == "item") print ".PP"; end_block(); print esc($0) }
 END { end_block() }
 ' <<<"$help" >"$output.tmp"
 mv "$output.tmp" "$output"
