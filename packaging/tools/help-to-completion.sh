@@ -17,17 +17,14 @@ if [ $# -ne 3 ]; then
   exit 2
 fi
 program=$1 name=$2 output=$3
+source "$(dirname "$0")/help-common.sh"
 
-ask_help() {
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$program" "$@" --help </dev/null
-}
-
-if ! general=$(ask_help); then
+if ! general=$(ask_help "$program"); then
   echo "$name --help failed" >&2
   exit 1
 fi
 
-commands=$(awk '/^Commands:$/ { c = 1; next } /^[^ ]/ { c = 0 } c && /^  [a-z][-a-z0-9]*( |$)/ { print $1 }' <<<"$general" | sort -u)
+commands=$(list_commands <<<"$general" | sort -u)
 
 # "option<TAB>value" for every option of a help text; value may be empty.
 options_of() {
@@ -68,7 +65,7 @@ collect <<<"$general"
 general_words=$words
 declare -A command_words=()
 for c in $commands; do
-  if text=$(ask_help "$c" 2>/dev/null) && grep -qi '^usage: ' <<<"$text"; then
+  if text=$(ask_help "$program" "$c" 2>/dev/null) && grep -qi '^usage: ' <<<"$text"; then
     collect <<<"$text"
     command_words[$c]=$words
   else

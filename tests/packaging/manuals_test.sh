@@ -24,8 +24,13 @@ for program in "$root"/usr/bin/*; do
   grep -q '^SYNOPSIS' "$scratch/page" || fail "$name.1 has no SYNOPSIS"
   # man hyphenates at line ends; the options are compared on the joined text.
   joined=$(sed -e 's/‐$//' "$scratch/page" | tr -d '\n')
-  for option in $(env -i PATH=/usr/bin:/bin HOME="$scratch" "$program" --help | grep -oE -- '--[a-z][-a-z0-9]*' | sort -u); do
-    grep -qF -- "$option" <<<"$joined" || fail "$name.1 lacks $option of its --help"
+  help=$(env -i PATH=/usr/bin:/bin HOME="$scratch" "$program" --help)
+  for command in "" $(list_commands <<<"$help"); do
+    for option in $(env -i PATH=/usr/bin:/bin HOME="$scratch" "$program" $command --help |
+        grep -oE -- '--[a-z][-a-z0-9]*' | sort -u); do
+      grep -qF -- "$option" <<<"$joined" || fail "$name.1 lacks $option of '$name $command --help'"
+    done
+    [ -z "$command" ] || grep -Eq "^   $command\$" "$scratch/page" || fail "$name.1 has no section for $command"
   done
 done
 finish
