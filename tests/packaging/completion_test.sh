@@ -6,6 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 out=$1 fake=$2 tools=$3
 root=$out/root
+source "$tools/help-common.sh"
 
 # Completes the words given (the last one is being typed); prints the
 # candidates sorted on one line.
@@ -55,12 +56,12 @@ for script in "${scripts[@]}"; do
   program=$(basename "$script")
   [ -x "$root/usr/bin/$program" ] || fail "completion for $program, which is not installed"
   source "$script"
-  options=$(env -i PATH=/usr/bin:/bin HOME="$scratch" "$root/usr/bin/$program" --help |
-    grep -oE -- '--[a-z][-a-z0-9]*' | sort -u | tr '\n' ' ' | sed 's/ $//')
-  commands=$(complete_line "$program" "")
-  [ -z "$commands" ] || [ "$commands" = "$options" ] || [[ $commands != *--* ]] ||
-    fail "$program: completing nothing gave '$commands'"
+  help=$(env -i PATH=/usr/bin:/bin HOME="$scratch" "$root/usr/bin/$program" --help)
+  options=$(grep -oE -- '--[a-z][-a-z0-9]*' <<<"$help" | sort -u | tr '\n' ' ' | sed 's/ $//')
   expect "$options" "$program" --
+  # A program with commands offers them first; one without offers its options.
+  commands=$(list_commands <<<"$help" | sort | tr '\n' ' ' | sed 's/ $//')
+  expect "${commands:-$options}" "$program" ""
 done
 if [ -e "$root/usr/share/bash-completion/completions/nimbrel-server" ]; then
   expect "$f/pwdir" nimbrel-server --shares "$f/"
