@@ -89,7 +89,9 @@ if can_run_as_installed "$root"; then
   echo "bus activation with the package over /usr"
   run_as_installed "$root" "$(declare -f activate_all); activate_all /usr/share/dbus-1/services /usr $scratch ${names[*]}" ||
     fail "activation from the installed files"
-  if command -v systemd-analyze >/dev/null && [ -f "$root/usr/lib/systemd/user/nimbrel-server.service" ]; then
+  if ! command -v systemd-analyze >/dev/null; then
+    echo "systemd-analyze is not installed: the user unit is only read, not verified"
+  elif [ -f "$root/usr/lib/systemd/user/nimbrel-server.service" ]; then
     run_as_installed "$root" "XDG_RUNTIME_DIR=$scratch/run systemd-analyze verify --user /usr/lib/systemd/user/nimbrel-server.service" \
       >"$scratch/verify" 2>&1 || fail "systemd-analyze verify: $(cat "$scratch/verify")"
   fi
