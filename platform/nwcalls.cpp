@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "common/error.h"
+#include "platform/install_layout.h"
 #include "platform/network_client.h"
 #include "platform/nwcalls_abi.h"
 
@@ -96,10 +96,7 @@ void SetNWCalls(NWCallsApi* api) { installed = api; }
 
 std::string NWCallsLibraryPath() {
     if (const char* v = std::getenv("NIMBREL_NWCALLS"); v && *v) return v;
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return kNWCallsLibraryName;
-    return (exe.parent_path() / kNWCallsLibraryName).string();
+    return FirstExisting(PrivateLibraryCandidates(ProgramFolder(), kNWCallsLibraryName)).string();
 }
 
 void UnloadNWCallsForTests() { Library().Unload(); }

@@ -34,7 +34,8 @@ NWCallsApi& NWCalls();
 void SetNWCalls(NWCallsApi* api);
 
 // $NIMBREL_NWCALLS (a path, or a bare name the dynamic loader searches), else
-// the library next to the program.
+// the library next to the program (build tree), else the one in the installed
+// suite's private lib folder.
 std::string NWCallsLibraryPath();
 // Tests only: forget the loaded library so the next call loads again.
 void UnloadNWCallsForTests();

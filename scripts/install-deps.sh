@@ -13,6 +13,7 @@ packages=(
   nlohmann-json3-dev
   fonts-noto-cjk fonts-dejavu-core
   xdg-utils
+  dpkg-dev desktop-file-utils lintian librsvg2-bin man-db
 )
 
 missing=()

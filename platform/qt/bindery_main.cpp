@@ -8,20 +8,33 @@
 #include <cstring>
 #include <memory>
 
+#include "common/command_line.h"
 #include "platform/bindery_calls.h"
 #include "platform/network_client.h"
 #include "platform/qt/dbus_automation.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: nimbrel-bindery [--stay]\n"
+    "Offers OLE16NWC.OLE16NWBinderyCalls on the session bus, for workstations\n"
+    "without the NetWare library. The bus starts it when a program asks for the\n"
+    "name; it ends when its last object is released.\n"
+    "\n"
+    "Options:\n"
+    "  --stay     keep running when the last object is released\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Environment:\n"
+    "  NIMBREL_PROVIDER_SOCKET  the network provider socket (else ProviderSocket\n"
+    "             of section [Network] in mavren.ini)\n"
+    "  NIMBREL_CONFIG_DIR  folder of the settings file mavren.ini\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: nimbrel-bindery [--stay]\n"
-                        "Offers OLE16NWC.OLE16NWBinderyCalls on the session bus. The provider socket comes from\n"
-                        "NIMBREL_PROVIDER_SOCKET or ProviderSocket of section [Network] in mavren.ini.\n"
-                        "--stay  keep running when the last object is released.\n");
-            return 0;
-        }
-    }
+    if (auto status = nimbrel::AnswerHelpOrVersion(argc, argv, "nimbrel-bindery", kUsage)) return *status;
     bool stay = argc > 1 && std::strcmp(argv[1], "--stay") == 0;
     QCoreApplication app(argc, argv);
     nimbrel::platform::DBusAutomationServer server;

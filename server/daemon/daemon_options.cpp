@@ -51,7 +51,8 @@ std::string DaemonUsage() {
            "  --workstation-domain NAME  the workstation's domain (default WORKGROUP)\n"
            "  --control SOCKET CMD  send one control command (e.g. 'help') to a running\n"
            "                        daemon, print the answer; exit status 1 on ERROR\n"
-           "  --help                this text\n";
+           "  --help                this text\n"
+           "  --version             the suite's version\n";
 }
 
 std::string DefaultControlSocket(const std::string& sharesRoot) {
@@ -88,6 +89,7 @@ DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
             return args[++i];
         };
         if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
         else if (a == "--shares") o.sharesRoot = value();
         else if (a == "--scenario") o.scenarioFile = value();
         else if (a == "--state") o.stateFolder = value();
@@ -147,7 +149,7 @@ DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
         if (const char* p = std::getenv("NIMBREL_DEFAULT_PASSWORD")) o.defaultPassword = p;
     if (!netWarePasswordFromFile)
         if (const char* p = std::getenv("NIMBREL_NETWARE_PASSWORD")) o.netWarePassword = p;
-    if (!o.help && !o.controlClient && o.sharesRoot.empty()) throw bad("--shares DIR is required (see --help)");
+    if (!o.help && !o.version && !o.controlClient && o.sharesRoot.empty()) throw bad("--shares DIR is required (see --help)");
     return o;
 }
 

@@ -35,6 +35,7 @@ struct DaemonOptions {
     bool freezeClock = false;
 
     bool help = false;
+    bool version = false;
     // --control SOCKET COMMAND...: act as the control client.
     std::optional<std::string> controlClient;
     std::vector<std::string> controlWords;

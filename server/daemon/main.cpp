@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "common/command_line.h"
 #include "common/error.h"
 #include "server/daemon/control_commands.h"
 #include "server/daemon/jukebox_control.h"
@@ -126,6 +127,10 @@ int main(int argc, char** argv) {
     try {
         if (options.help) {
             std::cout << DaemonUsage();
+            return 0;
+        }
+        if (options.version) {
+            std::cout << nimbrel::VersionLine("nimbrel-server") << std::endl;
             return 0;
         }
         if (options.controlClient) return RunControlClient(options);
