@@ -97,6 +97,9 @@ Run SearchOnce(const platform::DatagramSettings& settings) {
     settle.start();
     while (settle.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
     run.listed = form.Servers().Count();
+    // For a person to look at: NIMBREL_SCREENSHOT_DIR=<folder>.
+    if (const QString dir = qEnvironmentVariable("NIMBREL_SCREENSHOT_DIR"); !dir.isEmpty())
+        form.grab().save(dir + "/tarlow-1000-servers.png");
     return run;
 }
 
