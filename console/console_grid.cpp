@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <cmath>
 
@@ -119,8 +120,13 @@ void ConsoleGrid::SetColumnWidths(const std::vector<double>& shares) {
     const int first = FirstDataColumn();
     if (columnCount() < first + static_cast<int>(shares.size())) setColumnCount(first + static_cast<int>(shares.size()));
     const int markTwips = HasMarkColumn() ? kMarkColumnTwips : 0;
-    if (HasMarkColumn()) setColumnWidth(0, Px(markTwips));
-    const double rest = Twips(width()) - markTwips;
+    if (HasMarkColumn()) {
+        setColumnWidth(0, Px(markTwips));
+        SetHeader(0, "");
+    }
+    // Room is left for a vertical scroll bar, so that a long list never needs a horizontal one.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const double rest = Twips(width() - 2 * frameWidth() - scrollBar) - markTwips;
     for (std::size_t i = 0; i < shares.size(); ++i) {
         const double twips = std::round(rest * shares[i]);
         setColumnWidth(first + static_cast<int>(i), std::max(1, PxRound(twips)));

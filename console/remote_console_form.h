@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,15 @@ class ConsoleGrid;
 class MirrorplexTracker;
 class ScanTracker;
 class VolumesSide;
+}  // namespace nimbrel::console
+
+#include "common/error.h"
+#include "netmgt/server_requests.h"
+
+namespace nimbrel::console {
+
+// "4.10" for 4100, "4.10a" for 4101.
+std::string VersionText(std::int16_t version);
 
 inline constexpr const char* kFormName = "frmRemoteConsole";
 inline constexpr int kTimerIntervalMs = 10000;
@@ -68,6 +78,12 @@ public:
 
     // ---- Window members other windows use ----
     std::int16_t RemoteConsoleFillServerInfo();
+    // The labels of the information tab for a record (the fill's second half).
+    void ShowServerInformation(const ServerInformation& info);
+    // Why the last RemoteConsoleFillServerInfo failed, when a transfer failed.
+    std::optional<RaisedError> LastInfoError;
+    // Reports LastInfoError (if any) through the handler that runs.
+    void ThrowInfoError() const;
     void RemoteConsoleFillUsersList();
     void RemoteConsoleFillVolumesList();
     void RefreshUsersList();

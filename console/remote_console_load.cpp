@@ -43,7 +43,7 @@ std::string Upper(std::string s) {
 bool RemoteConsoleForm::ConnectOrAskForUser() {
     ServerStructureElement& server = ServerStructure[1];
     std::int16_t index = 1;
-    if (NetMgt_ServerProtocolEnable(index) != 0) return true;
+    if (NetMgt_ServerProtocolEnable(index) == 0) return true;
     server.Status = 0;
     std::int16_t show = -1;
     if (ConnectServer(1, show) != 0) return true;
@@ -92,6 +92,8 @@ bool RemoteConsoleForm::Form_Load() {
         }
         tabRemoteConsole->setCurrentIndex(kTabInformation);
         if (RemoteConsoleFillServerInfo() == 0) {
+            // Said once, rather than a console that vanishes without a word.
+            ThrowInfoError();
             Unload();
             return;
         }
@@ -111,6 +113,10 @@ bool RemoteConsoleForm::Form_Load() {
     // An error in the middle of the load leaves a window that cannot work.
     if (!loaded && !unloaded_) Unload();
     return loaded;
+}
+
+void RemoteConsoleForm::ThrowInfoError() const {
+    if (LastInfoError) throw *LastInfoError;
 }
 
 void RemoteConsoleForm::Form_Unload() {
@@ -170,7 +176,8 @@ void RemoteConsoleForm::TabInformationAutoRefresh() {
     if (SecondsSinceRefresh < ServerRefreshRate) return;
     SecondsSinceRefresh = 0;
     c3dRefresh->setEnabled(false);
-    RemoteConsoleFillServerInfo();
+    // A server that stopped answering is reported once; the lists keep what they show.
+    if (RemoteConsoleFillServerInfo() == 0) ThrowInfoError();
     const int tab = tabRemoteConsole->currentIndex();
     if (NumberOfSelectedUsers == 0 && tab == kTabUsers) RefreshUsersList();
     const std::int32_t events = fw::NetMgtGetServerEventCount(1);
@@ -185,7 +192,7 @@ void RemoteConsoleForm::c3dRefresh_Click() {
     EnterBusy();
     c3dRefresh->setEnabled(false);
     RunHandler(kFormName, "c3dRefresh_Click", [this] {
-        RemoteConsoleFillServerInfo();
+        if (RemoteConsoleFillServerInfo() == 0) ThrowInfoError();
         const int tab = tabRemoteConsole->currentIndex();
         if (tab == kTabUsers) {
             RefreshUsersList();

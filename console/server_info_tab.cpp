@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <cmath>
+
+#include "common/error.h"
 #include "common/texts.h"
 #include "common/trace.h"
 #include "console/forwarders.h"
@@ -114,8 +117,22 @@ void RemoteConsoleForm::BuildInformationTab() {
 
 std::int16_t RemoteConsoleForm::RemoteConsoleFillServerInfo() {
     TraceScope trace(kFormName, "RemoteConsoleFillServerInfo");
-    if (fw::NetMgtGetServerInfo() == 0) return 0;
-    const ServerInformation& info = LastServerInformation;
+    // A failed read answers false and leaves the labels; the error is kept
+    // for the caller, which reports it once.
+    LastInfoError.reset();
+    const std::int16_t depth = TraceDepth();
+    try {
+        if (fw::NetMgtGetServerInfo() == 0) return 0;
+    } catch (const RaisedError& e) {
+        while (TraceDepth() > depth) TracePop();
+        LastInfoError = e;
+        return 0;
+    }
+    ShowServerInformation(LastServerInformation);
+    return -1;
+}
+
+void RemoteConsoleForm::ShowServerInformation(const ServerInformation& info) {
     const std::string N = LoadText(266), L = LoadText(1587), X = LoadText(1588);
     auto set = [this](const char* name, const std::string& text) {
         if (QLabel* l = InfoLabel(name)) l->setText(QString::fromStdString(text));
@@ -189,7 +206,6 @@ std::int16_t RemoteConsoleForm::RemoteConsoleFillServerInfo() {
     }
 
     set("lblServerUpTime", FormatUpTime(info.UpTime));
-    return -1;
 }
 
 }  // namespace nimbrel::console

@@ -21,13 +21,9 @@ std::string StatusText(std::int16_t status) {
     return "UK";
 }
 
-// Texts from the wire may hold zero characters (fields are not cut); a cell
-// shows them as blanks.
-std::string CellText(std::string text) {
-    for (char& c : text)
-        if (c == '\0') c = ' ';
-    return text;
-}
+// Fields come uncut with their zero padding; a cell (and a message naming
+// it) shows what lies before the first zero, as a text control would.
+std::string CellText(const std::string& text) { return text.substr(0, text.find('\0')); }
 
 }  // namespace
 

@@ -101,6 +101,14 @@ if ! kill -0 "$server_pid" 2>/dev/null; then
   exit 1
 fi
 
+# The console of a simulated server, opened through the bus as Quillon will
+# (NIMBREL_DEMO_CONSOLE=AURORA; SUPERVISOR's demo password unless given).
+export NIMBREL_PROVIDER_SOCKET="$work/provider.sock" NIMBREL_SHARES_ROOT="$shares"
+if [ -n "${NIMBREL_DEMO_CONSOLE:-}" ]; then
+  NIMBREL_CONSOLE_PASSWORD=${NIMBREL_CONSOLE_PASSWORD:-NIMBREL} \
+    bash scripts/open-console.sh "$NIMBREL_DEMO_CONSOLE" >"$work/console.log" 2>&1 &
+fi
+
 echo "Opening Tarlow; close it to stop the demo."
 status=0
 "$tarlow" || status=$?

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
-#include <QVBoxLayout>
 
+#include "common/qt/wait_message_form.h"
 #include "common/texts.h"
 
 namespace nimbrel {
@@ -91,21 +91,8 @@ void QtUserInterface::ShowWaitWindow(const std::optional<std::string>& text) {
         if (wait_) wait_->hide();
         return;
     }
-    if (!wait_) {
-        auto* w = new QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
-        w->setObjectName("frmWaitMsg");
-        auto* layout = new QVBoxLayout(w);
-        auto* label = new QLabel(w);
-        label->setObjectName("Label1");
-        label->setWordWrap(true);
-        label->setMinimumWidth(320);
-        layout->addWidget(label);
-        ApplyDisplayFont(w);
-        wait_ = w;
-    }
-    if (auto* label = wait_->findChild<QLabel*>("Label1")) label->setText(QString::fromStdString(*text));
-    wait_->adjustSize();
-    CenterForm(wait_);
+    if (!wait_) wait_ = new WaitMessageForm;
+    static_cast<WaitMessageForm*>(wait_.data())->SetText(QString::fromStdString(*text));
     wait_->show();
     QApplication::processEvents();
 }

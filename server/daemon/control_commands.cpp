@@ -3,6 +3,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "server/daemon/console_control.h"
 #include "server/provider/names.h"
 
 namespace nimbrel::sim {
@@ -19,7 +20,9 @@ const char* kHelp =
     "clock | clock freeze | clock free | clock step MS\n"
     "fault SERVER | fault SERVER read on|off | fault SERVER write on|off | fault SERVER delay MS\n"
     "fault SERVER vanish | fault SERVER return | fault SERVER clear\n"
-    "reboot SERVER";
+    "reboot SERVER\n"
+    "console-states SERVER\n"
+    "visitors SERVER COUNT STAY_MS | visitors SERVER off";
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -47,7 +50,9 @@ std::string DescribeServerFaults(const Faults& f) {
 }
 
 ControlCommands::ControlCommands(const Simulator& simulator, SwitchableClock& clock)
-    : simulator_(simulator), clock_(clock) {}
+    : simulator_(simulator), clock_(clock) {
+    extensions_.push_back(ConsoleControl(simulator));
+}
 
 std::vector<std::string> ControlCommands::SplitWords(const std::string& line) {
     std::vector<std::string> words;

@@ -46,6 +46,7 @@ void CatchUp(State& s, const Clock& clock) {
     AdvanceMirror(s);
     AdvanceJukeboxes(s);
     AdvanceDialog(s);
+    AdvanceVisitors(s);
     // A reboot asked for from the console waits for the last connection to go.
     if (s.rebootWhenIdle && s.sessions.empty()) RestartNow(s);
 }
@@ -97,6 +98,24 @@ std::size_t UsersOfVolume(const State& s, std::uint16_t number, std::vector<cons
         }
     }
     return n;
+}
+
+std::uint32_t OpenSessionLocked(State& s, const std::string& userName, const std::string& networkAddress, int type) {
+    for (std::uint32_t n = 1; n <= s.spec.maxUsers; ++n) {
+        if (s.sessions.count(n)) continue;
+        Session session;
+        session.connectionNumber = n;
+        session.userName = Upper(userName);
+        session.networkAddress = networkAddress;
+        session.type = type == kSessionMicrosoft ? kSessionMicrosoft : kSessionNetWare;
+        session.loginTime = CivilTime(s.spec.epochAtStart + (s.now - s.startMs) / 1000);
+        if (Volume* sys = FindVolumeByName(s, "SYS")) session.volumesInUse.push_back(sys->number);
+        s.sessions[n] = session;
+        s.conns.erase(n);
+        s.messages.erase(n);
+        return n;
+    }
+    return 0;
 }
 
 void DropSession(State& s, std::uint32_t conn) {
@@ -168,21 +187,7 @@ std::uint32_t ServerEngine::OpenSession(const std::string& userName, const std::
     State& s = *state_;
     CatchUp(s, clock_);
     if (Unavailable(s)) return 0;
-    for (std::uint32_t n = 1; n <= s.spec.maxUsers; ++n) {
-        if (s.sessions.count(n)) continue;
-        Session session;
-        session.connectionNumber = n;
-        session.userName = Upper(userName);
-        session.networkAddress = networkAddress;
-        session.type = type == kSessionMicrosoft ? kSessionMicrosoft : kSessionNetWare;
-        session.loginTime = CivilTime(s.spec.epochAtStart + (s.now - s.startMs) / 1000);
-        if (Volume* sys = FindVolumeByName(s, "SYS")) session.volumesInUse.push_back(sys->number);
-        s.sessions[n] = session;
-        s.conns.erase(n);
-        s.messages.erase(n);
-        return n;
-    }
-    return 0;
+    return OpenSessionLocked(s, userName, networkAddress, type);
 }
 
 void ServerEngine::CloseSession(std::uint32_t connectionNumber) {
@@ -200,6 +205,8 @@ void ServerEngine::SetVolumesInUse(std::uint32_t connectionNumber, std::vector<s
 
 std::vector<Session> ServerEngine::Sessions() const {
     std::lock_guard lock(mutex_);
+    // Connections come and go with the clock (visitors, a reboot when idle).
+    CatchUp(*state_, clock_);
     std::vector<Session> out;
     for (const auto& [n, session] : state_->sessions) out.push_back(session);
     return out;

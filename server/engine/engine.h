@@ -72,6 +72,20 @@ public:
     // Messages sent to a connection with "send message", oldest first.
     std::vector<std::string> Messages(std::uint32_t connectionNumber) const;
 
+    // ---- Remote console and other workstations (console_activity.cpp) ----
+    // Every state a console announced (0 loaded, 1 closed, 2 reboot, 3
+    // captions), oldest first, with the connection it named.
+    struct ConsoleAnnouncement {
+        std::uint32_t connection = 0;
+        std::uint16_t state = 0;
+    };
+    std::vector<ConsoleAnnouncement> ConsoleStates() const;
+    // Other workstations that come and go on the clock: `count` connections
+    // (VISITOR1 ... from 127.0.30.x), each staying stayMs and then replaced
+    // by a new one, their arrivals spread evenly over stayMs. count 0 ends it
+    // (the visitors then present leave).
+    void SetVisitors(std::uint32_t count, std::int64_t stayMs);
+
     // ---- Object database ----
     // True when the user exists and the password matches its salted hash.
     bool CheckPassword(const std::string& userName, const std::string& password) const;

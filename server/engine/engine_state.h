@@ -93,6 +93,17 @@ struct Mirrorplex {
     std::optional<std::int16_t> forcedProgress;  // forced by a test while the copy runs
 };
 
+// Other workstations coming and going on the clock (console_activity.cpp).
+struct VisitorSlot {
+    std::uint32_t connection = 0;  // 0: none present
+    std::int64_t leaveAtMs = 0;
+};
+struct Visitors {
+    std::int64_t stayMs = 0;
+    std::vector<VisitorSlot> slots;
+    std::uint32_t serial = 0;  // names VISITOR1, VISITOR2 ...
+};
+
 struct ServerEngine::State {
     ServerSpec spec;
     std::map<std::uint32_t, Session> sessions;
@@ -119,6 +130,9 @@ struct ServerEngine::State {
     std::vector<ShelfScan> scans;        // per jukebox
     std::vector<SwapTest> swapTests;     // per jukebox
     std::vector<std::vector<std::uint16_t>> lastMounted;  // per jukebox
+
+    std::vector<ServerEngine::ConsoleAnnouncement> consoleStates;
+    Visitors visitors;
 
     std::int64_t now = 0;  // clock at the call being served
 };
@@ -180,6 +194,8 @@ DbObject* FindObjectByName(State& s, const std::string& name, std::uint16_t type
 bool IsSupervisorEquivalent(const State& s, const std::string& userName);
 std::size_t UsersOfVolume(const State& s, std::uint16_t number, std::vector<const Session*>* out);
 void DropSession(State& s, std::uint32_t conn);
+// A new connection (lowest free number); 0 when the server is full.
+std::uint32_t OpenSessionLocked(State& s, const std::string& userName, const std::string& networkAddress, int type);
 
 // ---- Request families ----
 // Each returns true when it knows the code (handled, possibly with an error).
@@ -201,6 +217,7 @@ void StartFlow(State& s, FlowStep first, std::uint32_t jukebox, std::uint16_t sh
 void AdvanceMirror(State& s);
 void AdvanceJukeboxes(State& s);
 void AdvanceDialog(State& s);
+void AdvanceVisitors(State& s);
 void StopTimedWork(State& s);  // at reboot
 std::string SwapFileText(const SwapTest& t);
 

@@ -61,6 +61,7 @@ void RemoteConsole(Call& call) {
     const std::uint32_t conn = GetU32(call.rec, 6);
     if (GetU16(call.rec, 10) != state || state > 3) return call.Status(kBadRequest);
     if (!call.s.sessions.count(conn)) return call.Status(kNoSuchConnection);
+    call.s.consoleStates.push_back({conn, state});
     if (state == 2) call.s.rebootWhenIdle = true;
     call.Status(kDone);
 }

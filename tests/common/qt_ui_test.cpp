@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "common/qt/qt_ui.h"
+#include "common/qt/wait_message_form.h"
 #include "common/texts.h"
 
 using namespace nimbrel;
@@ -69,6 +70,31 @@ private slots:
             box->button(QMessageBox::No)->click();
         });
         QCOMPARE(Ui().MessageBox("Sure?", kStyleQuestionYesNo, "Are You Sure"), int(kAnswerNo));
+    }
+
+    // The label sits at the margin and the window is the label plus the
+    // margin on every side, centred, after every change of text.
+    void waitWindowFollowsItsText() {
+        QtUserInterface ui;
+        ui.ShowWaitWindow(std::string("Please wait..."));
+        WaitMessageForm* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmWaitMsg") form = qobject_cast<WaitMessageForm*>(w);
+        QVERIFY(form);
+        QVERIFY(form->isVisible());
+        const QSize small = form->size();
+        ui.ShowWaitWindow(std::string("Scanning the shelves of jukebox 2, please wait a little longer..."));
+        QCOMPARE(form->Text(), QString("Scanning the shelves of jukebox 2, please wait a little longer..."));
+        QCOMPARE(form->Label1->pos(), QPoint(WaitMessageForm::kMargin, WaitMessageForm::kMargin));
+        QCOMPARE(form->width(), form->Label1->width() + 2 * WaitMessageForm::kMargin);
+        QCOMPARE(form->height(), form->Label1->height() + 2 * WaitMessageForm::kMargin);
+        QVERIFY(form->width() > small.width());
+        const QRect area = form->screen()->geometry();
+        QVERIFY(std::abs(form->frameGeometry().center().x() - area.center().x()) <= 2);
+        QVERIFY(form->Label1->font().bold());
+        QVERIFY(!form->cmdOK->isVisible() && !form->lblDismount->isVisible());
+        ui.ShowWaitWindow(std::nullopt);
+        QVERIFY(!form->isVisible());
     }
 };
 

@@ -1,0 +1,250 @@
+// The console's users list of a server with 250 connections (MYRIAD of
+// server/scenario/scale-connections.json) through the mount of a
+// nimbrel-server started for the run.
+//
+// BM_FillUsersList: RefreshUsersList against the same transfers replayed bare
+// (pwrite/pread on the caller's own descriptor of the same file) in the same
+// run. Counters: transfers per fill and the number the users list calls for
+// (two per connection number up to the last connection in use: they must be
+// equal), time per transfer of both, ratio_to_bare (goal: at most 1.3).
+// BM_TimerRefreshStall: one automatic refresh on the users tab while a
+// 2-millisecond watchdog timer runs; longest_stall_ms is the longest time the
+// event loop did not get to it (goal: under 100 ms).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "common/bytes.h"
+#include "common/qt/qt_ui.h"
+#include "common/texts.h"
+#include "console/console_grid.h"
+#include "console/remote_console_form.h"
+#include "console/texts_table.h"
+#include "netmgt/channel.h"
+#include "netmgt/server_table.h"
+
+namespace nimbrel {
+namespace {
+
+constexpr int kConnections = 250;
+constexpr std::int64_t kRequiredTransfers = 2 * kConnections;
+
+class RecordingDecorator : public ChannelBackend {
+public:
+    struct Step {
+        bool write;
+        std::uint32_t code;
+        Bytes bytes;
+    };
+    explicit RecordingDecorator(ChannelBackend& inner) : inner_(inner) {}
+    std::int32_t Open(const std::string& path, int& error) override { return inner_.Open(path, error); }
+    std::int64_t ReadAt(std::int32_t h, std::uint32_t offset, std::span<std::uint8_t> out, int& error) override {
+        if (recording) steps.push_back({false, offset, Bytes(out.size(), 0)});
+        ++transfers;
+        return inner_.ReadAt(h, offset, out, error);
+    }
+    std::int64_t WriteAt(std::int32_t h, std::uint32_t offset, std::span<const std::uint8_t> data,
+                         int& error) override {
+        if (recording) steps.push_back({true, offset, Bytes(data.begin(), data.end())});
+        ++transfers;
+        return inner_.WriteAt(h, offset, data, error);
+    }
+    void Flush(std::int32_t h) override { inner_.Flush(h); }
+    int Close(std::int32_t h) override { return inner_.Close(h); }
+
+    bool recording = false;
+    std::vector<Step> steps;
+    std::int64_t transfers = 0;
+
+private:
+    ChannelBackend& inner_;
+};
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "bench_console_users";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// nimbrel-server on the scale scenario, reached as its default user.
+class ScaleDaemon {
+public:
+    ScaleDaemon() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-bench-XXXXXX").string();
+        root_ = ::mkdtemp(tmpl.data());
+        shares_ = root_ + "/shares";
+        std::filesystem::create_directories(shares_);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            FILE* out = std::freopen((root_ + "/daemon.log").c_str(), "w", stdout);
+            (void)out;
+            ::dup2(::fileno(stdout), 2);
+            ::setenv("NIMBREL_DEFAULT_PASSWORD", "NIMBREL", 1);
+            ::execl(NIMBREL_SERVER_EXE, NIMBREL_SERVER_EXE, "--shares", shares_.c_str(), "--scenario",
+                    NIMBREL_SCALE_SCENARIO, "--state", (root_ + "/state").c_str(), "--control-socket",
+                    (root_ + "/control.sock").c_str(), "--no-datagrams", "--no-provider", "--default-user",
+                    "SUPERVISOR", "--freeze-clock", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        struct stat st;
+        for (int i = 0; i < 300 && ::stat(File().c_str(), &st) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::setenv("NIMBREL_SHARES_ROOT", shares_.c_str(), 1);
+    }
+    ~ScaleDaemon() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (::waitpid(pid_, &status, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+        ::umount2(shares_.c_str(), MNT_DETACH);
+        ::unsetenv("NIMBREL_SHARES_ROOT");
+        std::filesystem::remove_all(root_);
+    }
+    std::string File() const { return shares_ + "/MYRIAD/SYS/$NETMGT$.QDX"; }
+
+private:
+    std::string root_, shares_;
+    pid_t pid_ = -1;
+};
+
+// A console window on MYRIAD with its protocol file open (the load's work
+// that is not measured here).
+bool OpenConsole(console::RemoteConsoleForm& form) {
+    form.SetServerName("MYRIAD");
+    form.SetProtocol(kProtocolSmb);
+    ServerStructure[1].Status = -1;
+    std::int16_t index = 1;
+    if (NetMgt_ServerProtocolEnable(index) != 0) return false;
+    return form.RemoteConsoleFillServerInfo() != 0;
+}
+
+void BM_FillUsersList(benchmark::State& state) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        state.SkipWithError("/dev/fuse is not usable here");
+        return;
+    }
+    App();
+    InstallTextTable(console::CorvaneTexts());
+    QtUserInterface ui;
+    ScaleDaemon daemon;
+    {
+        RecordingDecorator recorder(Channel());
+        SetChannelBackend(&recorder);
+        console::RemoteConsoleForm form;
+        if (!OpenConsole(form)) {
+            state.SkipWithError("cannot reach MYRIAD through the mount");
+            SetChannelBackend(nullptr);
+            return;
+        }
+        recorder.recording = true;
+        form.RefreshUsersList();
+        recorder.recording = false;
+        const auto perFill = static_cast<std::int64_t>(recorder.steps.size());
+        if (form.GridUsers->Rows() - 1 != kConnections) state.SkipWithError("the list did not show every connection");
+        const int fd = ::open(daemon.File().c_str(), O_RDWR | O_DSYNC | O_CLOEXEC);
+        Bytes reply(512, 0);
+        double fillNs = 0, bareNs = 0;
+        std::int64_t fills = 0;
+        using Clock = std::chrono::steady_clock;
+        for (auto _ : state) {
+            recorder.transfers = 0;
+            const auto t0 = Clock::now();
+            form.RefreshUsersList();
+            const auto t1 = Clock::now();
+            for (const auto& s : recorder.steps) {
+                if (s.write) {
+                    (void)::pwrite(fd, s.bytes.data(), s.bytes.size(), s.code);
+                    (void)::fsync(fd);
+                } else {
+                    (void)::pread(fd, reply.data(), s.bytes.size(), s.code);
+                }
+            }
+            const auto t2 = Clock::now();
+            fillNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+            bareNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+            state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+            if (recorder.transfers != perFill) state.SkipWithError("a fill made a different number of transfers");
+            ++fills;
+        }
+        if (fd >= 0) ::close(fd);
+        std::int16_t index = 1;
+        NetMgt_ServerProtocolDisable(index);
+        SetChannelBackend(nullptr);
+        if (fills > 0) {
+            state.counters["transfers"] = static_cast<double>(perFill);
+            state.counters["transfers_required"] = static_cast<double>(kRequiredTransfers);
+            state.counters["ns_per_transfer"] = fillNs / static_cast<double>(fills * perFill);
+            state.counters["bare_ns_per_transfer"] = bareNs / static_cast<double>(fills * perFill);
+            state.counters["ratio_to_bare"] = fillNs / bareNs;
+        }
+    }
+}
+BENCHMARK(BM_FillUsersList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_TimerRefreshStall(benchmark::State& state) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        state.SkipWithError("/dev/fuse is not usable here");
+        return;
+    }
+    App();
+    InstallTextTable(console::CorvaneTexts());
+    QtUserInterface ui;
+    ScaleDaemon daemon;
+    console::RemoteConsoleForm form;
+    if (!OpenConsole(form)) {
+        state.SkipWithError("cannot reach MYRIAD through the mount");
+        return;
+    }
+    form.tabRemoteConsole->setCurrentIndex(console::RemoteConsoleForm::kTabUsers);
+    form.ConsoleReady = true;
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer since;
+        since.start();
+        double stall = 0;
+        QTimer watchdog;
+        watchdog.setInterval(2);
+        QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [&] {
+            stall = std::max(stall, static_cast<double>(since.nsecsElapsed()) / 1e6);
+            since.restart();
+        });
+        watchdog.start();
+        form.SecondsSinceRefresh = form.ServerRefreshRate;  // due at this tick
+        const auto t0 = std::chrono::steady_clock::now();
+        form.TimerRemoteConsole_Timer();
+        QApplication::processEvents();
+        stall = std::max(stall, static_cast<double>(since.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        longest = std::max(longest, stall);
+    }
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["rows"] = form.GridUsers->Rows() - 1;
+    std::int16_t index = 1;
+    NetMgt_ServerProtocolDisable(index);
+}
+BENCHMARK(BM_TimerRefreshStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace nimbrel

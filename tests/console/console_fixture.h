@@ -1,0 +1,46 @@
+// One nimbrel-server for the whole test program (frozen clock, default
+// scenario unless given), the console's texts, the network client pointed
+// at the daemon, and a console opened the way ConsoleStart opens it.
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include "console/remote_console.h"
+#include "tests/console/console_ui.h"
+#include "tests/network/system_daemon.h"
+
+namespace nimbrel::testing {
+
+class ConsoleWorld {
+public:
+    explicit ConsoleWorld(const std::vector<std::string>& daemonArgs = {"--freeze-clock"});
+    ~ConsoleWorld();
+
+    Daemon& Server() { return *daemon_; }
+    std::string Control(const std::string& command) const { return daemon_->Control(command); }
+    // The lines after the first of a control answer.
+    std::vector<std::string> ControlLines(const std::string& command) const;
+
+    // The workstation's address as the servers see it; a test may replace it.
+    static std::function<std::string()> addressSource;
+    static void UseLoopbackAddress();
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<Daemon> daemon_;
+};
+
+// A console object of this process; counts the process ends it asked for.
+struct OpenConsole {
+    int ended = 0;
+    std::unique_ptr<console::RemoteConsole> object;
+    console::RemoteConsoleForm* Form() const { return object ? object->Window() : nullptr; }
+};
+
+std::unique_ptr<OpenConsole> StartConsole(const std::string& server, std::int16_t protocol, const std::string& user,
+                                          const std::string& password);
+
+}  // namespace nimbrel::testing
