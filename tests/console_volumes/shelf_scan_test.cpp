@@ -41,7 +41,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShelfRangeTest,
                                            RangeCase{"20", "10", false, 0, 0}, RangeCase{"1", "101", false, 0, 0},
                                            RangeCase{"0", "5", false, 0, 0}, RangeCase{"-3", "5", false, 0, 0},
                                            RangeCase{"", "5", false, 0, 0}, RangeCase{"1x", "5", false, 0, 0},
-                                           RangeCase{"1", "99999999999", false, 0, 0}));
+                                           RangeCase{"1", "99999999999", false, 0, 0}),
+                         [](const ::testing::TestParamInfo<RangeCase>& info) {
+                             return std::string(info.param.accepted ? "Accepted" : "Refused") +
+                                    std::to_string(info.index);
+                         });
 
 TEST(ShelfRange, BackwardsRangeNamesBothShelves) {
     testing::InstallVolumeTexts();

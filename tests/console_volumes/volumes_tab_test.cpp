@@ -19,6 +19,7 @@
 #include "console/remote_console_form.h"
 #include "console/rename_volume_form.h"
 #include "console/volume_columns.h"
+#include "console/volumes_users_form.h"
 #include "console/volumes/mirroring_progress_form.h"
 #include "console/volumes/mirrorplex_form.h"
 #include "console/volumes/mirrorplex_tracker.h"
@@ -180,6 +181,53 @@ private slots:
                  QString("Dismount action failed.\nThe server answered with error code 100."));
         QVERIFY(RowNamed(Volumes(), "OLDREF") > 0);
         QVERIFY(server->aurora->FindVolume(14)->mounted);
+    }
+
+    void usersPopupOfAVolume() {
+        Open();
+        // REFLIB is used by one of the scenario's other workstations.
+        Volumes().SetRow(RowNamed(Volumes(), "REFLIB"));
+        Volumes().HandleMouseUp(Qt::LeftButton, Volumes().visualItemRect(Volumes().item(0, 1)).center().y());
+        Volumes().SetRow(RowNamed(Volumes(), "REFLIB"));
+        int users = -1;
+        QString title;
+        WhenModal<VolumesUsersForm>([&](VolumesUsersForm* popup) {
+            users = popup->GridVolmesUsers->Rows() - 1;
+            title = popup->windowTitle();
+            popup->reject();
+        });
+        form->GridVolumes_DblClick();
+        QCOMPARE(title, QString("Users of volume 'REFLIB'"));
+        QCOMPARE(users, 1);
+        // A volume nobody uses only says so.
+        Volumes().SetRow(RowNamed(Volumes(), "OLDREF"));
+        ui->QueueAnswer(kAnswerOk);
+        form->GridVolumes_DblClick();
+        QCOMPARE(QString::fromStdString(ui->Boxes().back().text), QString("Volume 'OLDREF' is currently not in use."));
+    }
+
+    void replaceTakesTheDiscOutAndLoadsTheNext() {
+        Open();
+        SteppedDialogClock clock(server->clock);
+        SetDialogClock(&clock);
+        // Two marks: one volume at a time.
+        Volumes().SetMarked(RowNamed(Volumes(), "ARCHIVE1"), true);
+        Volumes().SetMarked(RowNamed(Volumes(), "REFLIB"), true);
+        ui->QueueAnswer(kAnswerOk);
+        form->c3dReplace_Click();
+        QCOMPARE(QString::fromStdString(ui->Boxes().back().text),
+                 QString("Please select only one volume at a time for replacing."));
+        QCOMPARE(Volumes().MarkedCount(), 0);
+        // One: asked, then the server's screens to the end.
+        Volumes().SetRow(RowNamed(Volumes(), "ARCHIVE1"));
+        ui->QueueAnswer(kAnswerYes);  // replace ARCHIVE1?
+        ui->QueueAnswer(kAnswerOk);   // insert the new disc
+        ui->QueueAnswer(kAnswerOk);   // mounted
+        form->c3dReplace_Click();
+        QCOMPARE(QString::fromStdString(ui->Boxes()[ui->Boxes().size() - 3].text), QString("Replace volume ARCHIVE1 ?"));
+        QCOMPARE(QString::fromStdString(ui->Boxes().back().text), QString("The disc on shelf 1 has been mounted."));
+        QVERIFY(!server->aurora->FindVolume(8));
+        QVERIFY(ConsoleIdle);
     }
 
     void renameAcceptedAndRefused_data() {
