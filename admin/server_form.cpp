@@ -268,14 +268,18 @@ void ServerForm::ProtectStartServer() {
     }
 }
 
-void ServerForm::InitServerListGrid() {
-    grdServerList_->setCurrentCell(-1, -1);
+void ServerForm::SetColumnWidths() {
     const int column0 = ConnectionStatusSize(1).width() + 4;
-    const int w = static_cast<int>(std::lround((grdServerList_->viewport()->width() - column0) / 4.0));
+    const int w = static_cast<int>(std::lround((grdServerList_->contentsRect().width() - column0) / 4.0));
     grdServerList_->setColumnWidth(0, column0);
     grdServerList_->setColumnWidth(1, w);
     grdServerList_->setColumnWidth(2, w);
     grdServerList_->setColumnWidth(3, 2 * w);
+}
+
+void ServerForm::InitServerListGrid() {
+    grdServerList_->setCurrentCell(-1, -1);
+    SetColumnWidths();
     QStringList headings{QString()};
     for (int id : {1287, 1288, 1289}) headings << QString::fromStdString(LoadText(id));
     grdServerList_->setHorizontalHeaderLabels(headings);
@@ -394,6 +398,8 @@ void ServerForm::Form_Resize() {
     lblServerInfo_->setGeometry(0, top + gridHeight + 4, inner->width(), lblServerInfo_->height());
     label1_->setGeometry(0, lblServerInfo_->y() + lblServerInfo_->height() + 2, inner->width(), label1_->height());
     SetServerListScrollbar();
+    // The columns share the grid's width, whatever it was when the grid was made.
+    SetColumnWidths();
 }
 
 std::int16_t ServerForm::ServerIndexOfRow(int row) const {

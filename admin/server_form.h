@@ -91,6 +91,7 @@ private:
     void EndProgram(int code);
     std::int16_t ServerIndexOfRow(int row) const;
     void SetStatusPicture(int row, int member);
+    void SetColumnWidths();
     void SetCellText(int row, int column, const std::string& text);
     void ConnectRow(std::int16_t r);
     void DisconnectRow(std::int16_t r);
