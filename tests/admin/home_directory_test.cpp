@@ -16,6 +16,7 @@ using namespace nimbrel::admin;
 using Names = std::vector<std::string>;
 
 struct PlanCase {
+    const char* name;
     const char* typed;
     const char* path;
     Names folders;
@@ -32,13 +33,14 @@ TEST_P(HomePlan, StoredPathAndFolders) {
 
 INSTANTIATE_TEST_SUITE_P(
     Typed, HomePlan,
-    ::testing::Values(PlanCase{"VOL1:USERS\\ACCOUNTING", "VOL1:\\USERS\\ACCOUNTI", {"\\\\ALPHA\\VOL1\\USERS"}},
-                      PlanCase{"SYS:\\JOE", "SYS:\\JOE", {}},
-                      PlanCase{"SYS:\\home\\dept\\averylongname", "SYS:\\HOME\\DEPT\\AVERYLON",
+    ::testing::Values(PlanCase{"FolderCreatedNameCut", "VOL1:USERS\\ACCOUNTING", "VOL1:\\USERS\\ACCOUNTI", {"\\\\ALPHA\\VOL1\\USERS"}},
+                      PlanCase{"AtTheRoot", "SYS:\\JOE", "SYS:\\JOE", {}},
+                      PlanCase{"TwoFoldersUpperCased", "SYS:\\home\\dept\\averylongname", "SYS:\\HOME\\DEPT\\AVERYLON",
                                {"\\\\ALPHA\\SYS\\HOME", "\\\\ALPHA\\SYS\\HOME\\DEPT"}},
                       // The volume stays as typed; the rest is upper-cased.
-                      PlanCase{"sys:joe", "sys:\\JOE", {}},
-                      PlanCase{"SYS:", "SYS:\\", {}}));
+                      PlanCase{"VolumeAsTyped", "sys:joe", "sys:\\JOE", {}},
+                      PlanCase{"VolumeOnly", "SYS:", "SYS:\\", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HomePlanRefused, TextWithoutVolume) {
     EXPECT_FALSE(PlanHomeDirectory("ALPHA", "HOME\\JOE"));
