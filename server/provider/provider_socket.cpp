@@ -273,8 +273,8 @@ void ProviderSocket::Run() {
                 drop(fd);
             } else if (c.out.size() > limits_.maxQueuedReplies) {
                 // It writes and never reads: its replies would pile up without end.
-                drop(fd);
                 ++clientsDropped_;
+                drop(fd);
             }
         }
         if (std::chrono::steady_clock::now() - lastReap >= std::chrono::milliseconds(kReapEveryMs)) {

@@ -212,10 +212,11 @@ TEST_F(FuseSystemTest, DefaultUserServesNoOtherUnixUser) {
     pid_t child = ::fork();
     if (child == 0) {
         if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+        // Only system calls after the fork: other threads of the test may hold the allocator.
         int fd = ::open(file.c_str(), O_RDWR);
         if (fd < 0) ::_exit(3);
-        Bytes info(194, 0);
-        ssize_t n = ::pread(fd, info.data(), info.size(), 0x0400);
+        std::uint8_t info[194];
+        ssize_t n = ::pread(fd, info, sizeof info, 0x0400);
         ::_exit(n < 0 && errno == EACCES ? 0 : 1);
     }
     int status = 0;
