@@ -1,12 +1,15 @@
 #include "admin/help_window.h"
 
 #include <QFileInfo>
+
+#include <filesystem>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
 
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
+#include "platform/install_layout.h"
 
 namespace nimbrel::admin {
 
@@ -14,11 +17,14 @@ namespace {
 QPointer<QTextBrowser> g_help;
 }  // namespace
 
+// Beside the program in the build tree, in the share folder once installed.
 std::string HelpFilePath(const std::string& programFolder) {
     const bool japanese = TextBankOffset() == kJapaneseBankOffset;
-    const std::string localized = programFolder + "/help/quillon-ja.html";
-    if (japanese && QFileInfo::exists(QString::fromStdString(localized))) return localized;
-    return programFolder + "/help/quillon.html";
+    if (japanese) {
+        const auto localized = platform::FirstExisting(platform::DataFileCandidates(programFolder, "help/quillon-ja.html"));
+        if (std::filesystem::exists(localized)) return localized.string();
+    }
+    return platform::FirstExisting(platform::DataFileCandidates(programFolder, "help/quillon.html")).string();
 }
 
 void ShowHelp(const std::string& programFolder, QWidget* owner) {

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "common/settings.h"
 #include "common/texts.h"
@@ -51,6 +54,17 @@ std::string NowText() {
     return buf;
 }
 
+// $XDG_STATE_HOME/nimbrel, else ~/.local/state/nimbrel; made when missing.
+std::string UserStateFolder() {
+    std::string base;
+    if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x) base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.local/state";
+    if (base.empty()) return {};
+    std::error_code ec;
+    std::filesystem::create_directories(base + "/nimbrel", ec);
+    return ec ? std::string() : base + "/nimbrel";
+}
+
 }  // namespace
 
 void SetProgramIdentity(const ProgramIdentity& id) { S().identity = id; }
@@ -68,6 +82,15 @@ void LogOpen() {
     if (folder.empty()) folder = id.programFolder.empty() ? "." : id.programFolder;
     std::string path = folder + "/" + id.exeName + ".Log";
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // An installed program's folder is not the user's to write: the log then
+    // goes to the user's state folder instead of nowhere.
+    if (fd < 0) {
+        const std::string state = UserStateFolder();
+        if (!state.empty()) {
+            path = state + "/" + id.exeName + ".Log";
+            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        }
+    }
     if (fd < 0) return;
     if (S().fd >= 0) ::close(S().fd);
     S().fd = fd;

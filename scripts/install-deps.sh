@@ -14,6 +14,7 @@ packages=(
   fonts-noto-cjk fonts-dejavu-core
   xdg-utils
   dpkg-dev desktop-file-utils lintian librsvg2-bin man-db
+  ccache
 )
 
 missing=()

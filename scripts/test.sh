@@ -15,7 +15,15 @@ if [ "${NIMBREL_SANITIZE:-0}" = "1" ]; then
   type=Debug
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DNIMBREL_SANITIZE="$sanitize"
+# A compiler cache, when there is one, makes the next run of a clone quick;
+# paths are taken relative to the tree so any clone shares it.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=true
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DNIMBREL_SANITIZE="$sanitize" "${launcher[@]}"
 cmake --build "$build" -j"$(nproc)"
 
 # No display is needed: GUI tests run offscreen.

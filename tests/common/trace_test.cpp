@@ -160,6 +160,19 @@ TEST_F(TraceTest, UnwritableFolderMeansNoLogButEverythingWorks) {
     LogClose();
 }
 
+TEST_F(TraceTest, AnUnwritableProgramFolderLogsToTheUserStateFolder) {
+    testing::TempDir state;
+    ProgramIdentity id = GetProgramIdentity();
+    id.programFolder = logs.Path() + "/not-there";
+    SetProgramIdentity(id);
+    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    LogOpen();
+    ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(LogPath(), state.Path() + "/nimbrel/Corvane.Log");
+    LogClose();
+    EXPECT_NE(state.Read("nimbrel/Corvane.Log").find("Corvane log file"), std::string::npos);
+}
+
 TEST_F(TraceTest, LogFilesPathWithTrailingSeparatorStillOpens) {
     config.Write("mavren.ini", "[Init]\nLogFilesPath=" + logs.Path() + "/\n");
     LogOpen();
