@@ -79,12 +79,14 @@ std::string LogPath() { return S().fd >= 0 ? S().path : std::string(); }
 void LogOpen() {
     const ProgramIdentity& id = S().identity;
     std::string folder = ReadSettingText("Init", "LogFilesPath", "", id.settingsFile);
-    if (folder.empty()) folder = id.programFolder.empty() ? "." : id.programFolder;
+    const bool chosen = !folder.empty();
+    if (!chosen) folder = id.programFolder.empty() ? "." : id.programFolder;
     std::string path = folder + "/" + id.exeName + ".Log";
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     // An installed program's folder is not the user's to write: the log then
-    // goes to the user's state folder instead of nowhere.
-    if (fd < 0) {
+    // goes to the user's state folder instead of nowhere. A folder the user
+    // chose is kept, written or not.
+    if (fd < 0 && !chosen) {
         const std::string state = UserStateFolder();
         if (!state.empty()) {
             path = state + "/" + id.exeName + ".Log";

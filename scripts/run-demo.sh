@@ -122,6 +122,11 @@ if [ -n "${NIMBREL_DEMO_CONSOLE:-}" ]; then
     bash scripts/open-console.sh "$NIMBREL_DEMO_CONSOLE" >"$work/console.log" 2>&1 &
 fi
 
+# What another terminal needs to reach the same servers with nimbrel or open-console.sh.
+echo "To use nimbrel or scripts/open-console.sh from another terminal, first run:"
+printf '  export %s\n' "NIMBREL_CONFIG_DIR=$config" "NIMBREL_NWCALLS=$NIMBREL_NWCALLS" \
+  "NIMBREL_PROVIDER_SOCKET=$work/provider.sock" "NIMBREL_SHARES_ROOT=$shares" \
+  "DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-}"
 echo "Opening Tarlow and Quillon (log in with SUPERVISOR / NIMBREL); close Quillon to stop the demo."
 "$tarlow" &
 tarlow_pid=$!
