@@ -34,6 +34,7 @@
 #include "common/texts.h"
 #include "console/console_grid.h"
 #include "console/remote_console_form.h"
+#include "bench/transfer_recorder.h"
 #include "console/texts_table.h"
 #include "netmgt/channel.h"
 #include "netmgt/server_table.h"
@@ -43,37 +44,6 @@ namespace {
 
 constexpr int kConnections = 250;
 constexpr std::int64_t kRequiredTransfers = 2 * kConnections;
-
-class RecordingDecorator : public ChannelBackend {
-public:
-    struct Step {
-        bool write;
-        std::uint32_t code;
-        Bytes bytes;
-    };
-    explicit RecordingDecorator(ChannelBackend& inner) : inner_(inner) {}
-    std::int32_t Open(const std::string& path, int& error) override { return inner_.Open(path, error); }
-    std::int64_t ReadAt(std::int32_t h, std::uint32_t offset, std::span<std::uint8_t> out, int& error) override {
-        if (recording) steps.push_back({false, offset, Bytes(out.size(), 0)});
-        ++transfers;
-        return inner_.ReadAt(h, offset, out, error);
-    }
-    std::int64_t WriteAt(std::int32_t h, std::uint32_t offset, std::span<const std::uint8_t> data,
-                         int& error) override {
-        if (recording) steps.push_back({true, offset, Bytes(data.begin(), data.end())});
-        ++transfers;
-        return inner_.WriteAt(h, offset, data, error);
-    }
-    void Flush(std::int32_t h) override { inner_.Flush(h); }
-    int Close(std::int32_t h) override { return inner_.Close(h); }
-
-    bool recording = false;
-    std::vector<Step> steps;
-    std::int64_t transfers = 0;
-
-private:
-    ChannelBackend& inner_;
-};
 
 QApplication& App() {
     static int argc = 1;
@@ -158,47 +128,18 @@ void BM_FillUsersList(benchmark::State& state) {
             SetChannelBackend(nullptr);
             return;
         }
-        recorder.recording = true;
-        form.RefreshUsersList();
-        recorder.recording = false;
-        const auto perFill = static_cast<std::int64_t>(recorder.steps.size());
-        if (form.GridUsers->Rows() - 1 != kConnections) state.SkipWithError("the list did not show every connection");
         const int fd = ::open(daemon.File().c_str(), O_RDWR | O_DSYNC | O_CLOEXEC);
-        Bytes reply(512, 0);
-        double fillNs = 0, bareNs = 0;
-        std::int64_t fills = 0;
-        using Clock = std::chrono::steady_clock;
-        for (auto _ : state) {
-            recorder.transfers = 0;
-            const auto t0 = Clock::now();
-            form.RefreshUsersList();
-            const auto t1 = Clock::now();
-            for (const auto& s : recorder.steps) {
-                if (s.write) {
-                    (void)::pwrite(fd, s.bytes.data(), s.bytes.size(), s.code);
-                    (void)::fsync(fd);
-                } else {
-                    (void)::pread(fd, reply.data(), s.bytes.size(), s.code);
-                }
-            }
-            const auto t2 = Clock::now();
-            fillNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-            bareNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-            state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-            if (recorder.transfers != perFill) state.SkipWithError("a fill made a different number of transfers");
-            ++fills;
-        }
+        MeasureAgainstBare(
+            state, recorder, kRequiredTransfers,
+            [&form] {
+                form.RefreshUsersList();
+                return form.GridUsers->Rows() - 1 == kConnections;
+            },
+            BareFileReplay(fd), "the list did not show every connection");
         if (fd >= 0) ::close(fd);
         std::int16_t index = 1;
         NetMgt_ServerProtocolDisable(index);
         SetChannelBackend(nullptr);
-        if (fills > 0) {
-            state.counters["transfers"] = static_cast<double>(perFill);
-            state.counters["transfers_required"] = static_cast<double>(kRequiredTransfers);
-            state.counters["ns_per_transfer"] = fillNs / static_cast<double>(fills * perFill);
-            state.counters["bare_ns_per_transfer"] = bareNs / static_cast<double>(fills * perFill);
-            state.counters["ratio_to_bare"] = fillNs / bareNs;
-        }
     }
 }
 BENCHMARK(BM_FillUsersList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
