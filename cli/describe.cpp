@@ -32,56 +32,9 @@ std::string Hex(std::uint32_t value) {
     return text;
 }
 
-std::string DeviceTypeText(std::int16_t deviceType) {
-    switch (deviceType) {
-    case 1: return "DOS";
-    case 2:
-    case 18: return "CD-ROM";
-    case 4: return "Virtual";
-    case 8: return "PD";
-    case 16:
-    case 20: return "CDR";
-    case 22: return "WORM";
-    case 32: return "OPTICAL";
-    default: return "";
-    }
-}
-
 bool IsDosOrVirtual(const VolumeRecord& volume) {
     std::string type = DeviceTypeText(volume.DeviceType);
     return type == "DOS" || type == "Virtual";
-}
-
-std::string VolumeDescription(const VolumeRecord& volume, const std::string& path) {
-    std::string type = DeviceTypeText(volume.DeviceType);
-    if (type == "DOS") return path;
-    if (type == "Virtual") return "Virtual Volume";
-    std::string d = std::to_string(volume.Unit);
-    if ((volume.VolumeFlags & kFlagCopying) != 0) return "Mirrorplex Progress";
-    if ((volume.VolumeFlags & kFlagHeld) != 0) {
-        std::string text = d + ": as Mirrorplex Volume ";
-        switch (volume.VolumeFlags & ~kFlagHeld) {
-        case 1: return text + "(P)";
-        case 2: return text + "(I)";
-        case 4: return text + "(G)";
-        case 8: return text + "(R)";
-        default: return text;
-        }
-    }
-    std::string text = d + ":";
-    if (volume.Shelf >= 1)
-        text += " Jukebox " + std::to_string(volume.JukeboxIndex + 1) + " Shelf " + std::to_string(volume.Shelf) + " ";
-    else if (volume.DriveRole == 1)
-        text += " as Master ";
-    else
-        text += " as Slave To " + std::to_string(volume.MasterUnit) + ": ";
-    switch (volume.VolumeFlags) {
-    case 1: return text + "(P)";
-    case 2: return text + "(I)";
-    case 4: return text + "(G)";
-    case 8: return text + "(R)";
-    default: return text;
-    }
 }
 
 std::string MirrorplexState(const VolumeRecord& volume) {

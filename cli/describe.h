@@ -6,15 +6,14 @@
 
 #include "netmgt/connection_requests.h"
 #include "netmgt/jukebox_info.h"
+#include "netmgt/volume_description.h"
 #include "netmgt/volume_records.h"
 
 namespace nimbrel::cli {
 
-// "DOS", "CD-ROM" ...; "" for a code without a name.
-std::string DeviceTypeText(std::int16_t deviceType);
+using nimbrel::DeviceTypeText;
 bool IsDosOrVirtual(const VolumeRecord& volume);
-// The console's volume description; path is the DOS volume's path.
-std::string VolumeDescription(const VolumeRecord& volume, const std::string& path);
+using nimbrel::VolumeDescription;
 // "copying", "held" or "".
 std::string MirrorplexState(const VolumeRecord& volume);
 

@@ -17,44 +17,12 @@ void SetVolumeGridInitializationProperties(ConsoleGrid& grid) {
     grid.SetRow(0);
 }
 
-std::string DeviceTypeText(std::int16_t deviceType) {
-    switch (deviceType) {
-    case 1: return "DOS";
-    case 2:
-    case 18: return "CD-ROM";
-    case 4: return "Virtual";
-    case 8: return "PD";
-    case 16:
-    case 20: return "CDR";
-    case 22: return "WORM";
-    case 32: return "OPTICAL";
-    default: return {};
-    }
-}
-
 std::string VolumeDescription(const VolumeRecord& v, const std::optional<std::string>& path,
                               std::string (*getPath)(std::int16_t, std::int16_t), std::int16_t serverIndex) {
-    const std::string type = DeviceTypeText(v.DeviceType);
-    if (type == "DOS") return path ? *path : (getPath ? getPath(serverIndex, v.VolumeNumber) : std::string());
-    if (type == "Virtual") return "Virtual Volume";
-    const std::string d = std::to_string(v.Unit);
-    std::string text = d + ":";
-    if (v.Shelf >= 1)
-        text += " Jukebox " + std::to_string(v.JukeboxIndex + 1) + " Shelf " + std::to_string(v.Shelf) + " ";
-    else if (v.DriveRole == 1)
-        text += " as Master ";
-    else
-        text += " as Slave To " + std::to_string(v.MasterUnit) + ": ";
-    if (v.VolumeFlags & 0x40) return "Mirrorplex Progress";
-    if (v.VolumeFlags & 0x20) text = d + ": as Mirrorplex Volume ";
-    switch (v.VolumeFlags & ~0x20) {
-    case 1: text += "(P)"; break;
-    case 2: text += "(I)"; break;
-    case 4: text += "(G)"; break;
-    case 8: text += "(R)"; break;
-    default: break;
-    }
-    return text;
+    // The path is asked for only when a DOS volume shows it.
+    if (!path && DeviceTypeText(v.DeviceType) == "DOS")
+        return nimbrel::VolumeDescription(v, getPath ? getPath(serverIndex, v.VolumeNumber) : std::string());
+    return nimbrel::VolumeDescription(v, path.value_or(std::string()));
 }
 
 void ChangeVolumeGrid(const VolumeRecord& v, ConsoleGrid& grid, int row, const VolumeRowOptions& options) {

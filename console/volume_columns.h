@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "netmgt/volume_description.h"
 #include "netmgt/volume_records.h"
 
 namespace nimbrel::console {
@@ -27,8 +28,7 @@ inline constexpr int kVolumeColumnExtra = 8;
 // GridJukeboxes belongs to the volumes tab.
 void SetVolumeGridInitializationProperties(ConsoleGrid& grid);
 
-// "DOS", "CD-ROM", ... or empty for an unknown code.
-std::string DeviceTypeText(std::int16_t deviceType);
+using nimbrel::DeviceTypeText;
 // The description column; getPath is asked for a DOS volume without a path given.
 std::string VolumeDescription(const VolumeRecord& volume, const std::optional<std::string>& path,
                               std::string (*getPath)(std::int16_t serverIndex, std::int16_t volume),
