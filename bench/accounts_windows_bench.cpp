@@ -176,7 +176,7 @@ BENCHMARK(BM_AccountsInProcess)->UseManualTime()->Unit(benchmark::kMillisecond)-
 #ifdef NIMBREL_SERVER_EXE
 void BM_AccountsDaemon(benchmark::State& state) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        state.SkipWithError("/dev/fuse is not usable here");
+        state.SkipWithError("unavailable: /dev/fuse is not usable here");
         return;
     }
     std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-bench-XXXXXX").string();

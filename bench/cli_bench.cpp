@@ -186,7 +186,7 @@ std::vector<RecordingBackend::Step> Record(const std::vector<std::string>& words
 
 void Measure(benchmark::State& state, const std::vector<std::string>& words, std::int64_t required) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        state.SkipWithError("/dev/fuse is not usable here");
+        state.SkipWithError("unavailable: /dev/fuse is not usable here");
         return;
     }
     Sim();

@@ -112,7 +112,7 @@ bool OpenConsole(console::RemoteConsoleForm& form) {
 
 void BM_FillUsersList(benchmark::State& state) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        state.SkipWithError("/dev/fuse is not usable here");
+        state.SkipWithError("unavailable: /dev/fuse is not usable here");
         return;
     }
     App();
@@ -146,7 +146,7 @@ BENCHMARK(BM_FillUsersList)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 void BM_TimerRefreshStall(benchmark::State& state) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        state.SkipWithError("/dev/fuse is not usable here");
+        state.SkipWithError("unavailable: /dev/fuse is not usable here");
         return;
     }
     App();

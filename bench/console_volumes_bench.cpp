@@ -112,7 +112,7 @@ BENCHMARK(BM_FillVolumesList)->UseManualTime()->Unit(benchmark::kMillisecond);
 // replay on the same file of the same mount: the comparison the goal means.
 void BM_FillVolumesListFuse(benchmark::State& state) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        state.SkipWithError("/dev/fuse is not usable here");
+        state.SkipWithError("unavailable: /dev/fuse is not usable here");
         return;
     }
     std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-bench-XXXXXX").string();
