@@ -55,11 +55,12 @@ bool StdinIsTerminal() { return ::isatty(0) == 1; }
 bool StderrIsTerminal() { return ::isatty(2) == 1; }
 
 std::optional<std::string> ReadSecret(const std::string& prompt) {
-    std::cerr << prompt << std::flush;
     std::string line;
     bool ended = false;
     {
+        // Echo goes off before the prompt shows: keys typed at once are not seen.
         TerminalMode mode(ECHO);
+        std::cerr << prompt << std::flush;
         for (;;) {
             auto c = ReadByte();
             if (!c) {
@@ -77,10 +78,10 @@ std::optional<std::string> ReadSecret(const std::string& prompt) {
 }
 
 std::optional<char> ReadKey(const std::string& prompt) {
-    std::cerr << prompt << std::flush;
     std::optional<char> key;
     {
         TerminalMode mode(ICANON | ECHO);
+        std::cerr << prompt << std::flush;
         key = ReadByte();
     }
     std::cerr << '\n';
