@@ -6,8 +6,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 namespace nimbrel::bench {
 
@@ -24,6 +31,20 @@ inline benchmark::IterationCount Iterations(benchmark::IterationCount count) {
 // For benchmarks that let the library choose the count: a handful in a smoke run.
 inline void Brief(benchmark::internal::Benchmark* b) {
     if (SmokeRun()) b->Iterations(kSmokeIterations);
+}
+
+// Stops a nimbrel-server the benchmark started (SIGTERM, then SIGKILL after
+// ten seconds) and detaches its mount, so a wedged daemon leaves none behind.
+inline void StopDaemon(pid_t pid, const std::string& shares) {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::umount2(shares.c_str(), MNT_DETACH);
 }
 
 }  // namespace nimbrel::bench

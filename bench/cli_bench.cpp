@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "cli/args.h"
 #include "cli/context.h"
 #include "cli/output.h"
@@ -127,15 +128,7 @@ struct Simulator {
         ::setenv("NIMBREL_NWCALLS", NIMBREL_NWCALLS_LIB, 1);
     }
     ~Simulator() {
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (::waitpid(pid, &status, WNOHANG) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        ::umount2(shares.c_str(), MNT_DETACH);
+        nimbrel::bench::StopDaemon(pid, shares);
         std::filesystem::remove_all(root);
     }
 };

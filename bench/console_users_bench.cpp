@@ -34,6 +34,7 @@
 #include "common/texts.h"
 #include "console/console_grid.h"
 #include "console/remote_console_form.h"
+#include "bench/bench_support.h"
 #include "bench/transfer_recorder.h"
 #include "console/texts_table.h"
 #include "netmgt/channel.h"
@@ -80,15 +81,7 @@ public:
         ::setenv("NIMBREL_SHARES_ROOT", shares_.c_str(), 1);
     }
     ~ScaleDaemon() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 100 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (::waitpid(pid_, &status, WNOHANG) == 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        }
-        ::umount2(shares_.c_str(), MNT_DETACH);
+        nimbrel::bench::StopDaemon(pid_, shares_);
         ::unsetenv("NIMBREL_SHARES_ROOT");
         std::filesystem::remove_all(root_);
     }

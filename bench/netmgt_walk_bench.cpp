@@ -244,15 +244,7 @@ void BM_WalkDaemon(benchmark::State& state) {
         }
         SetChannelBackend(nullptr);
     }
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
-    ::umount2(shares.c_str(), MNT_DETACH);
+    nimbrel::bench::StopDaemon(pid, shares);
     ::unsetenv("NIMBREL_SHARES_ROOT");
     std::filesystem::remove_all(root);
 }
