@@ -1,24 +1,15 @@
 #include "cli/credentials.h"
 
 #include <cstdlib>
-#include <fstream>
 
 #include "cli/cli_error.h"
 #include "cli/terminal.h"
+#include "common/secret_file.h"
 #include "common/settings.h"
 #include "common/trace.h"
 #include "network/wnet.h"
 
 namespace nimbrel::cli {
-
-namespace {
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
-}  // namespace
 
 std::string LoginUser(const Args& args, const std::string& serverName) {
     if (auto user = args.Value("user")) return *user;
@@ -31,11 +22,11 @@ std::string LoginUser(const Args& args, const std::string& serverName) {
 }
 
 std::string ReadPasswordFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError("cannot read the password file " + path);
-    std::string line;
-    std::getline(in, line);
-    return Trimmed(line);
+    try {
+        return ReadSecretFile(path, "nimbrel");
+    } catch (const RaisedError& e) {
+        throw UsageError(e.Description());
+    }
 }
 
 std::string LoginPassword(const Args& args, const std::string& user, const std::string& serverName) {

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 
 #include "common/error.h"
+#include "common/secret_file.h"
 #include "server/daemon/instance_guard.h"
 
 namespace nimbrel::sim {
@@ -63,20 +63,6 @@ std::string DefaultControlSocket(const std::string& sharesRoot) {
     return RuntimeFolder() + "/" + name;
 }
 
-namespace {
-
-// First line of a password file, without its line end.
-std::string ReadPasswordFile(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) throw RaisedError(EINVAL, "nimbrel-server", "cannot read password file '" + file + "'");
-    std::string password;
-    std::getline(in, password);
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    return password;
-}
-
-}  // namespace
-
 DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
     DaemonOptions o;
     bool passwordFromFile = false;
@@ -99,11 +85,11 @@ DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
             o.defaultSession = true;
         }
         else if (a == "--default-password-file") {
-            o.defaultPassword = ReadPasswordFile(value());
+            o.defaultPassword = ReadSecretFile(value(), "nimbrel-server");
             passwordFromFile = true;
         }
         else if (a == "--netware-password-file") {
-            o.netWarePassword = ReadPasswordFile(value());
+            o.netWarePassword = ReadSecretFile(value(), "nimbrel-server");
             netWarePasswordFromFile = true;
         }
         else if (a == "--allow-uid") {
