@@ -9,6 +9,7 @@
 
 #include "admin/admin_state.h"
 #include "admin/modal.h"
+#include "common/codepage.h"
 #include "common/helpers.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
@@ -100,7 +101,8 @@ bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void LoginDialog::c3dOk_Click() {
     LoginConfirmed = kTrue;
-    LoginUserName = txtUserName_->text().toUpper().toStdString();
+    // Object names follow the code page's upper case, as they were stored.
+    LoginUserName = WireUpperCase(txtUserName_->text().toStdString());
     LoginPassword = txtPassword_->text().toUpper().toStdString();
     EnterBusy();
     accept();

@@ -54,10 +54,4 @@ std::string TextWhole(std::span<const std::uint8_t> reply, std::size_t offset, s
     return FromWireBytes(f);
 }
 
-std::string UpperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 }  // namespace nimbrel

@@ -39,7 +39,4 @@ std::string TextKeepZero(std::span<const std::uint8_t> reply, std::size_t offset
 // all `width` bytes converted, zero bytes becoming zero characters.
 std::string TextWhole(std::span<const std::uint8_t> reply, std::size_t offset, std::size_t width);
 
-// ASCII letters only: object names typed in the administrator's windows.
-std::string UpperAscii(std::string text);
-
 }  // namespace nimbrel

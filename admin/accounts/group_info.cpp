@@ -18,6 +18,7 @@
 #include "admin/core/netware_calls.h"
 #include "admin/core/object_names.h"
 #include "admin/core/trustee.h"
+#include "common/codepage.h"
 #include "common/error.h"
 #include "common/helpers.h"
 #include "common/qt/qt_ui.h"
@@ -26,7 +27,6 @@
 #include "common/ui.h"
 #include "netmgt/objects_lists.h"
 #include "netmgt/objects_names.h"
-#include "netmgt/request.h"
 
 namespace nimbrel::admin {
 
@@ -200,12 +200,13 @@ void GroupInfoForm::c3dCreate_Click() {
             txtGroupName_->setFocus();
             return;
         }
-        const std::string name = UpperAscii(typed);
-        if (const int problem = ObjectNameProblem(name)) {
-            Ui().MessageBox(ObjectNameMessage(problem, name), kStyleExclamation, "");
+        // Checked as typed: a character the code page lacks would be '?' once upper-cased.
+        if (const int problem = ObjectNameProblem(typed)) {
+            Ui().MessageBox(ObjectNameMessage(problem, typed), kStyleExclamation, "");
             txtGroupName_->setFocus();
             return;
         }
+        const std::string name = WireUpperCase(typed);
         EnterBusy();
         SetText(txtGroupName_, name);
         if (!groupList_ || FindListItem(ListWidgetBox(groupList_->List()), name) < 0) {

@@ -22,6 +22,7 @@
 #include "admin/core/object_names.h"
 #include "admin/core/trustee.h"
 #include "admin/password_dialog.h"
+#include "common/codepage.h"
 #include "common/error.h"
 #include "common/helpers.h"
 #include "common/qt/qt_ui.h"
@@ -245,8 +246,8 @@ bool UserInfoForm::eventFilter(QObject* watched, QEvent* event) {
 
 void UserInfoForm::txtUserName_LostFocus() {
     if (txtUserName_->isReadOnly()) return;
-    const QString name = txtUserName_->text().left(kHomeFolderPrefix).toUpper();
-    txtPath_->setText("SYS:\\" + name);
+    const std::string name = WireUpperCase(Utf8Left(Text(txtUserName_), kHomeFolderPrefix));
+    txtPath_->setText(QString::fromStdString("SYS:\\" + name));
 }
 
 void UserInfoForm::LoadUserInfo(const std::string& name, const std::string& homeDirectory) {
@@ -299,19 +300,20 @@ void UserInfoForm::c3dCreate_Click() {
             txtUserName_->setFocus();
             return;
         }
-        if (const int problem = ObjectNameProblem(UpperAscii(name))) {
-            Ui().MessageBox(ObjectNameMessage(problem, UpperAscii(name)), kStyleExclamation, "");
+        // Checked as typed: a character the code page lacks would be '?' once upper-cased.
+        if (const int problem = ObjectNameProblem(name)) {
+            Ui().MessageBox(ObjectNameMessage(problem, name), kStyleExclamation, "");
             txtUserName_->setFocus();
             return;
         }
         if (TrimBlanks(Text(txtPath_)).empty()) {
             Ui().MessageBox(LoadText(1355), kStyleExclamation, "");
-            txtPath_->setText(QString::fromStdString("SYS:\\" + UpperAscii(name)));
+            txtPath_->setText(QString::fromStdString("SYS:\\" + WireUpperCase(name)));
             txtPath_->setFocus();
             return;
         }
         EnterBusy();
-        SetText(txtUserName_, UpperAscii(name));
+        SetText(txtUserName_, WireUpperCase(name));
         const std::string user = Text(txtUserName_);
         if (userList_ && FindListItem(ListWidgetBox(userList_->List()), user) >= 0) {
             Ui().MessageBox(LoadText(1356), kStyleInformation, "");

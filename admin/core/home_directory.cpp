@@ -7,7 +7,7 @@
 
 #include "common/error.h"
 #include "common/trace.h"
-#include "netmgt/request.h"
+#include "common/codepage.h"
 #include "platform/unc_path.h"
 
 namespace nimbrel::admin {
@@ -22,12 +22,12 @@ std::optional<HomeDirectoryPlan> PlanHomeDirectory(const std::string& serverName
     HomeDirectoryPlan plan;
     plan.volume = typed.substr(0, colon + 1);
     plan.networkRoot = "\\\\" + serverName + "\\" + typed.substr(0, colon);
-    std::string rest = UpperAscii(typed.substr(colon + 1));
+    std::string rest = WireUpperCase(typed.substr(colon + 1));
     if (rest.empty() || rest[0] != '\\') rest.insert(0, "\\");
     for (std::size_t at = rest.find('\\', 1); at != std::string::npos; at = rest.find('\\', at + 1))
         plan.folders.push_back(plan.networkRoot + rest.substr(0, at));
     const std::size_t last = rest.rfind('\\');
-    plan.path = plan.volume + rest.substr(0, last + 1) + rest.substr(last + 1, kDosNameLength);
+    plan.path = plan.volume + rest.substr(0, last + 1) + Utf8Left(rest.substr(last + 1), kDosNameLength);
     return plan;
 }
 

@@ -39,7 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
                                {"\\\\ALPHA\\SYS\\HOME", "\\\\ALPHA\\SYS\\HOME\\DEPT"}},
                       // The volume stays as typed; the rest is upper-cased.
                       PlanCase{"VolumeAsTyped", "sys:joe", "sys:\\JOE", {}},
-                      PlanCase{"VolumeOnly", "SYS:", "SYS:\\", {}}),
+                      PlanCase{"VolumeOnly", "SYS:", "SYS:\\", {}},
+                      // The code page's upper case, as the user's name gets it; cut by characters, not bytes.
+                      PlanCase{"AccentedLettersUpperCased", "SYS:\\josé", "SYS:\\JOSÉ", {}},
+                      PlanCase{"CutByCharacters", "SYS:\\équipe\\élémentaire", "SYS:\\ÉQUIPE\\ÉLÉMENTA",
+                               {"\\\\ALPHA\\SYS\\ÉQUIPE"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HomePlanRefused, TextWithoutVolume) {
