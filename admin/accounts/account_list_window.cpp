@@ -73,17 +73,16 @@ void AccountListWindow::BuildControls(const char* labelName, const char* listNam
     connect(c3dEdit_[1], &QToolButton::clicked, this, [this] { c3dEdit_Click(); });
     connect(c3dDel_[1], &QToolButton::clicked, this, [this] { c3dDel_Click(); });
     connect(c3dClose_, &QToolButton::clicked, this, &AccountListWindow::c3dClose_Click);
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
-        if (!c3dEdit_[1]->isHidden()) c3dEdit_[1]->click();
-    });
-    // The list is the window's place for the keyboard: Enter edits, Delete deletes.
+    // A double click presses Edit even while its active member is hidden
+    // (no supervisor rights): the window then only shows the object.
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { c3dEdit_Click(); });
+    // The list is the window's place for the keyboard: Enter edits as a
+    // double click does, Delete deletes.
     auto* edit = new QAction(this);
     edit->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     edit->setShortcutContext(Qt::WidgetShortcut);
     list_->addAction(edit);
-    connect(edit, &QAction::triggered, this, [this] {
-        if (!c3dEdit_[1]->isHidden()) c3dEdit_[1]->click();
-    });
+    connect(edit, &QAction::triggered, this, [this] { c3dEdit_Click(); });
     auto* del = new QAction(this);
     del->setShortcut(QKeySequence::Delete);
     del->setShortcutContext(Qt::WidgetShortcut);

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "common/texts.h"
+#include "common/trace.h"
 
 namespace nimbrel::admin {
 
@@ -50,6 +51,7 @@ TrusteeGridWidget::TrusteeGridWidget(QWidget* parent)
 }
 
 void TrusteeGridWidget::InitGrid() {
+    TraceScope trace("Trustee", "InitGrid");
     setHorizontalHeaderLabels({Heading(1321, "Network Volumes"), Heading(1322, "No Access"),
                                Heading(1323, "Read Only"), Heading(1324, "Read Write")});
     horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -72,7 +74,11 @@ void TrusteeGridWidget::resizeEvent(QResizeEvent* event) {
     for (int c = 1; c <= 3; ++c) setColumnWidth(c, option);
 }
 
-void TrusteeGridWidget::grdTrustee_Click(int row, int column) { TrusteeGridClick(*this, row, column); }
+void TrusteeGridWidget::grdTrustee_Click(int row, int column) {
+    // A handler of the window that holds the grid (the user's or the group's).
+    TraceScope trace(window()->objectName().toStdString(), "grdTrustee_Click");
+    TrusteeGridClick(*this, row, column);
+}
 
 void TrusteeGridWidget::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space && currentRow() >= 0) {

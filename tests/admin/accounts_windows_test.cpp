@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "admin/accounts/group_info.h"
 #include "admin/accounts_windows.h"
@@ -24,9 +25,12 @@
 #include "admin/core/netware_calls.h"
 #include "admin/core/object_names.h"
 #include "admin/modal.h"
+#include "admin/password_dialog.h"
 #include "admin/texts_table.h"
 #include "common/texts.h"
 #include "common/trace.h"
+#include "netmgt/channel.h"
+#include "netmgt/objects_accounts.h"
 #include "netmgt/objects_lists.h"
 #include "netmgt/objects_sets.h"
 #include "netmgt/server_table.h"
@@ -91,6 +95,38 @@ UserRead ReadUser(const std::string& name) {
     for (const auto& g : groups) r.groups.push_back(TrimBlanks(CutAtZero(g)));
     return r;
 }
+
+// A server that takes the password change but answers no status for it:
+// the result area still holds what the look-up before it left there.
+class NoStatusForTheChange : public ChannelBackend {
+public:
+    explicit NoStatusForTheChange(ChannelBackend& inner) : inner_(inner) { SetChannelBackend(this); }
+    ~NoStatusForTheChange() override { SetChannelBackend(&inner_); }
+    std::int32_t Open(const std::string& path, int& error) override { return inner_.Open(path, error); }
+    std::int64_t ReadAt(std::int32_t handle, std::uint32_t offset, std::span<std::uint8_t> out, int& error) override {
+        if (offset == kResultArea && changeSent_) {
+            changeSent_ = false;
+            std::fill(out.begin(), out.end(), 0);
+            std::copy_n(area_.begin(), std::min(area_.size(), out.size()), out.begin());
+            return static_cast<std::int64_t>(out.size());
+        }
+        const std::int64_t n = inner_.ReadAt(handle, offset, out, error);
+        if (offset == kResultArea && n > 0) area_.assign(out.begin(), out.begin() + n);
+        return n;
+    }
+    std::int64_t WriteAt(std::int32_t handle, std::uint32_t offset, std::span<const std::uint8_t> data,
+                         int& error) override {
+        if (offset == kChangePasswordCode) changeSent_ = true;
+        return inner_.WriteAt(handle, offset, data, error);
+    }
+    void Flush(std::int32_t handle) override { inner_.Flush(handle); }
+    int Close(std::int32_t handle) override { return inner_.Close(handle); }
+
+private:
+    ChannelBackend& inner_;
+    std::vector<std::uint8_t> area_;
+    bool changeSent_ = false;
+};
 
 }  // namespace
 
@@ -174,6 +210,58 @@ private slots:
         NetMgt_GetGroupList(SelectedServer);
         ShowGroupListWindow(nullptr);
         QCOMPARE(opened, (Names{"frmUserList", "frmGroupList"}));
+    }
+
+    // Without supervisor rights Edit shows only its inactive look, yet a
+    // double click (or Enter) in either list still opens the object.
+    void doubleClickOpensWithEditHidden() {
+        Login("JOE");
+        NetMgt_GetGroupList(SelectedServer);
+        UserListForm users;
+        GroupListForm groups;
+        const std::pair<AccountListWindow*, std::string> lists[] = {{&users, "ANN"}, {&groups, "SALES"}};
+        for (const auto& [list, name] : lists) {
+            QVERIFY(!Child<QToolButton>(list, "c3dEdit(1)")->isVisibleTo(list));
+            Names opened;
+            Play([&](QDialog& dialog) {
+                opened.push_back(dialog.objectName().toStdString());
+                dialog.reject();
+            });
+            list->show();
+            QVERIFY(QTest::qWaitForWindowExposed(list));
+            list->List()->setFocus();
+            Select(list->List(), {name});
+            emit list->List()->itemDoubleClicked(list->List()->currentItem());
+            QTest::keyClick(list->List(), Qt::Key_Return);
+            list->hide();
+            const std::string window = list == &users ? "frmUserInfo" : "frmGroupInfo";
+            QCOMPARE(opened, (Names{window, window}));
+        }
+    }
+
+    // The trustee grid's own procedures leave their trace entries in the log.
+    void trusteeGridIsTraced() {
+        ProgramIdentity id;
+        id.exeName = "Quillon";
+        id.programFolder = world.dir->Path();
+        SetProgramIdentity(id);
+        LogOpen();
+        SetLogFlag(-1);
+        NetMgt_GetGroupList(SelectedServer);
+        for (const char* window : {"frmUserInfo", "frmGroupInfo"}) {
+            EditObjectName = window == std::string("frmUserInfo") ? "JOE" : "STAFF";
+            EditHomeDirectory = "";
+            AddMode = 0;
+            std::unique_ptr<QDialog> info;
+            if (window == std::string("frmUserInfo")) info = std::make_unique<UserInfoForm>(nullptr, nullptr);
+            else info = std::make_unique<GroupInfoForm>(nullptr, nullptr);
+            Child<TrusteeGridWidget>(info.get(), "grdTrustee")->grdTrustee_Click(1, 1);
+        }
+        LogClose();
+        const std::string log = world.dir->Read("Quillon.Log");
+        for (const char* entry : {"Trustee / InitGrid", "frmUserInfo / grdTrustee_Click", "frmGroupInfo / grdTrustee_Click"})
+            QVERIFY2(log.find(entry) != std::string::npos, entry);
+        ResetTraceForTests();
     }
 
     void createUserEndToEnd() {
@@ -408,6 +496,89 @@ private slots:
             info.c3dCreate_Click();
             QVERIFY(!info.IsAddMode());
         }
+    }
+
+    // The change reads no answer: a status in the result area counts only
+    // when the server put one there for the change.
+    void passwordChangeResult_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("noStatus");
+        QTest::addColumn<int>("result");
+        QTest::newRow("changed") << "SUPERVISOR" << "JOE" << false << 0;
+        QTest::newRow("server answers no status") << "SUPERVISOR" << "JOE" << true << 0;
+        QTest::newRow("refused, no rights") << "JOE" << "ANN" << false << 198;
+        QTest::newRow("no such user, nothing sent") << "SUPERVISOR" << "NOBODY" << false << 99;
+    }
+    void passwordChangeResult() {
+        QFETCH(QString, login);
+        QFETCH(QString, user);
+        QFETCH(bool, noStatus);
+        QFETCH(int, result);
+        Login(login.toStdString());
+        std::optional<NoStatusForTheChange> quiet;
+        if (noStatus) quiet.emplace(*world.log);
+        EditObjectName = user.toStdString();
+        LastResult = 77;
+        if (result != 0) ui.QueueAnswer(kAnswerOk);
+        Play([](QDialog& dialog) {
+            Child<QLineEdit>(&dialog, "txtNewPassword")->setText("secret");
+            Child<QLineEdit>(&dialog, "txtRetype")->setText("secret");
+            Child<QPushButton>(&dialog, "c3dOk")->click();
+        });
+        ShowPasswordDialog(nullptr);
+        quiet.reset();
+        QCOMPARE(int(LastResult), result);
+        if (result == 0) {
+            QVERIFY(ui.Boxes().empty());
+        } else {
+            QCOMPARE(ui.Boxes().size(), size_t(1));
+            QCOMPARE(ui.Boxes()[0].text, LoadText(1367, {{"|1", user.toStdString()}, {"|2", std::to_string(result)}}));
+        }
+        if (user == "NOBODY") QVERIFY(!Contains(world.log->Lines(), "code 8400"));
+        else QCOMPARE(world.engine->CheckPassword(user.toStdString(), "SECRET"), result == 0);
+    }
+
+    // New names take the code page's upper case, the one the login dialog
+    // uses too: every accented letter, never a letter turned into two.
+    void newNamesUpperCasedByTheCodePage_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("home");
+        QTest::newRow("accent") << QString::fromUtf8("josé") << QString::fromUtf8("JOSÉ") << QString::fromUtf8("SYS:\\JOSÉ");
+        QTest::newRow("sharp s stays one letter")
+            << QString::fromUtf8("straße") << QString::fromUtf8("STRAßE") << QString::fromUtf8("SYS:\\STRAßE");
+        QTest::newRow("eight characters, not bytes")
+            << QString::fromUtf8("éléonores") << QString::fromUtf8("ÉLÉONORES") << QString::fromUtf8("SYS:\\ÉLÉONORE");
+    }
+    void newNamesUpperCasedByTheCodePage() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, home);
+        AddMode = -1;
+        UserInfoForm user(nullptr, nullptr);
+        Child<QLineEdit>(&user, "txtUserName")->setText(typed);
+        user.txtUserName_LostFocus();
+        QCOMPARE(Child<QLineEdit>(&user, "txtPath")->text(), home);
+        user.c3dCreate_Click();
+        QVERIFY(!user.IsAddMode());
+        QCOMPARE(Child<QLineEdit>(&user, "txtUserName")->text(), stored);
+        QCOMPARE(Child<QLineEdit>(&user, "txtPath")->text(), home);
+        NetMgt_GetUserList(SelectedServer);
+        Names users;
+        for (int i = 1; i <= UserCount; ++i) users.push_back(TrimBlanks(CutAtZero(UserList[i].Name)));
+        QVERIFY2(std::count(users.begin(), users.end(), stored.toStdString()) == 1, stored.toUtf8().constData());
+
+        AddMode = -1;
+        GroupInfoForm group(nullptr, nullptr);
+        Child<QLineEdit>(&group, "txtGroupName")->setText(typed);
+        group.c3dCreate_Click();
+        QVERIFY(!group.IsAddMode());
+        QCOMPARE(Child<QLineEdit>(&group, "txtGroupName")->text(), stored);
+        ObjectId id = 0;
+        NetMgtGetObjectID(SelectedServer, stored.toStdString(), kObjectTypeGroup, id);
+        QVERIFY(id != 0);
+        QVERIFY(ui.Boxes().empty());
     }
 
     // A group's full name of 128 characters fits the box but not, in CP932,
