@@ -194,11 +194,8 @@ bool ServerForm::Form_Load() {
     LogOpen();
     TracePush(kModuleFrmServer, "Form_Load");
 
-    // LoadNetworkModule
-    std::int16_t flags = 0;
-    const std::int16_t started = NetMgtStart(flags, this);
-    const std::string problem = platform::NetworkConfigurationProblem(platform::ReadNetworkConfiguration());
-    if (started != 0 || !problem.empty()) {
+    std::string problem;
+    if (!LoadNetworkModule(problem)) {
         if (!problem.empty()) LogLine(problem);
         std::string text = LoadText(1842);
         if (!problem.empty()) text += "\n\n" + problem;
@@ -221,6 +218,14 @@ bool ServerForm::Form_Load() {
     LeaveBusy();
     TracePop();
     return true;
+}
+
+bool ServerForm::LoadNetworkModule(std::string& problem) {
+    TraceScope trace("NetWareCalls", "LoadNetworkModule");
+    std::int16_t flags = 0;
+    const std::int16_t started = NetMgtStart(flags, this);
+    problem = platform::NetworkConfigurationProblem(platform::ReadNetworkConfiguration());
+    return started == 0 && problem.empty();
 }
 
 void ServerForm::showEvent(QShowEvent* event) {
@@ -444,6 +449,7 @@ void ServerForm::grdServerList_SelChange() {
 }
 
 void ServerForm::grdServerList_DblClick() {
+    TraceScope trace(kModuleFrmServer, "grdServerList_DblClick");
     if (CurrentRow() >= 1) SetCurrentCell(CurrentRow(), 0);
     grdServerList_Click();
 }
@@ -476,6 +482,7 @@ void ServerForm::EndProgram(int code) {
 void ServerForm::Form_Unload() {
     if (unloaded_) return;
     unloaded_ = true;
+    TracePush(kModuleFrmServer, "Form_Unload");
     for (std::int16_t i = 1; i <= ServerCount; ++i) {
         try {
             NetMgt_ServerProtocolDisable(i);
@@ -489,6 +496,7 @@ void ServerForm::Form_Unload() {
     GroupList.assign(1, std::string());
     GroupCount = 0;
     if (console_) console_->Terminate();
+    TracePop();
     LogClose();
 }
 

@@ -87,6 +87,8 @@ private:
     void BuildControls();
     void ShowActiveMembers(bool active);
     void ProtectStartServer();
+    // Starts the network layer; false with the reason (when one is known) if it cannot.
+    bool LoadNetworkModule(std::string& problem);
     void Form_Resize();
     void EndProgram(int code);
     std::int16_t ServerIndexOfRow(int row) const;

@@ -5,6 +5,7 @@
 #include "admin/accounts_windows.h"
 #include "admin/admin_state.h"
 #include "admin/console_link.h"
+#include "admin/half_login.h"
 #include "admin/help_window.h"
 #include "admin/login_dialog.h"
 #include "admin/options_dialog.h"
@@ -20,7 +21,6 @@
 #include "netmgt/server_table.h"
 #include "network/connect.h"
 #include "network/network_state.h"
-#include "network/wnet.h"
 
 namespace nimbrel::admin {
 
@@ -109,23 +109,23 @@ void ServerForm::ConnectRow(std::int16_t r) {
             DisplayServerInfo(r);
             MarkServerGrid(0);
             break;
-        case kResultNotOpen: {
-            // Connected to the network but no protocol file: not half logged in.
-            try {
-                wnDisconnectFromServer(record.ServerName, record.Protocol, true, record.ConnectionHandle,
-                                       record.ConnectionPath);
-            } catch (const RaisedError& e) {
-                LogLine("Dropping the connection to " + record.ServerName + " failed: " + e.Description());
-            }
-            record.Status = kFalse;
-            record.UserName.clear();
+        case kResultNotOpen:
+            // Connected to the network but no protocol file: not half logged
+            // in, and the connection dropped only where any disconnect may be.
+            EndHalfLogin(r, !DropNetworkConnection(r));
             Ui().MessageBox(LoadText(1295), kStyleExclamation, "");
             DisplayServerInfo(r);
             MarkServerGrid(0);
             break;
-        }
         default:
-            if (res == kResultOldServer && !knownOld) Ui().MessageBox(LoadText(269), kStyleInformation, "");
+            if (res == kResultOldServer && !knownOld) {
+                Ui().MessageBox(LoadText(269), kStyleInformation, "");
+                // The connect dropped the connection unless a disconnect was
+                // not allowed; then the protocol file is still open.
+                EndHalfLogin(r, record.ProtocolHandle != 0);
+                DisplayServerInfo(r);
+                MarkServerGrid(0);
+            }
             Ui().DoEvents();
             break;
     }
@@ -134,10 +134,7 @@ void ServerForm::ConnectRow(std::int16_t r) {
 void ServerForm::DisconnectRow(std::int16_t r) {
     ServerStructureElement& record = ServerRecord(r);
     LogLine("Disconnect from server " + record.ServerName);
-    // Only a real start-up connection counts: without one (0) every server
-    // reached over Microsoft networking (handle 0) would be refused.
-    const bool startConnection = StartConnectionID > 0 && record.ConnectionHandle == StartConnectionID;
-    if (startConnection || record.Protected != 0) {
+    if (IsStartConnection(record) || record.Protected != 0) {
         Ui().MessageBox(LoadText(1296), kStyleExclamation, "");
         return;
     }
@@ -194,6 +191,9 @@ void ServerForm::c3dOptions_Click() {
     });
 }
 
-void ServerForm::c3dHelp_Click() { ShowHelp(programFolder_, this); }
+void ServerForm::c3dHelp_Click() {
+    TraceScope trace(kModuleFrmServer, "c3dHelp_Click");
+    ShowHelp(programFolder_, this);
+}
 
 }  // namespace nimbrel::admin

@@ -15,6 +15,17 @@
 
 namespace nimbrel::admin {
 
+namespace {
+
+// A saved list to read without searching again (an empty pair would start a new search).
+bool SearchLeftServers() {
+    const std::string& file = GetProgramIdentity().settingsFile;
+    return !ReadSettingText(kSectionSmbServers, "Server1", "", file).empty() ||
+           !ReadSettingText(kSectionNcpServers, "Server1", "", file).empty();
+}
+
+}  // namespace
+
 void ServerForm::DisplayServerList() {
     TraceScope trace(kModuleFrmServer, "DisplayServerList");
     Ui().ShowWaitWindow(std::string("Please wait..."));
@@ -25,13 +36,22 @@ void ServerForm::DisplayServerList() {
         std::int16_t n = static_cast<std::int16_t>(ReadSettingInt(kSectionServersStatus, "ServerListLength", 0, file));
         if (n > 0) {
             std::int16_t restored = 0;
+            // It deletes the section itself, before its first login.
             RestoreServerStatus(n, restored);
             ServerCount = restored;
-            WriteSettingText(kSectionServersStatus, std::nullopt, std::nullopt, file);
         } else {
             std::vector<std::string> names;
             std::vector<std::int16_t> protocols;
-            n = NetMgtFindCDServers(names, protocols, SearchServers);
+            try {
+                n = NetMgtFindCDServers(names, protocols, SearchServers);
+            } catch (const RaisedError& e) {
+                // A search that failed half-way (no NetWare library and no
+                // bindery object) has still written the servers found over
+                // Microsoft networking: the list is read from what it left.
+                LogLine("Searching for servers: " + e.Description());
+                std::int16_t search = kFalse;
+                n = SearchLeftServers() ? NetMgtFindCDServers(names, protocols, search) : 0;
+            }
             if (n > 0) NetMgt_RefreshServerStructure_Admin(n, names, protocols);
             else noServers = true;
         }

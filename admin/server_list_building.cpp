@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "admin/admin_state.h"
+#include "admin/half_login.h"
 #include "admin/server_type_text.h"
 #include "common/error.h"
 #include "common/settings.h"
@@ -45,8 +46,13 @@ void RestoreServerStatus(std::int16_t count, std::int16_t& restored) {
     std::int16_t j = 0;
     SizeTables(count);
     const std::string& file = GetProgramIdentity().settingsFile;
-    for (std::int16_t i = 1; i <= count; ++i) {
-        const std::string entry = ReadSettingText(kSectionServersStatus, "Server" + std::to_string(i), "", file);
+    // Every entry is read and the section deleted before the first login:
+    // a program ended during a slow restore must not leave the passwords.
+    std::vector<std::string> entries;
+    for (std::int16_t i = 1; i <= count; ++i)
+        entries.push_back(ReadSettingText(kSectionServersStatus, "Server" + std::to_string(i), "", file));
+    WriteSettingText(kSectionServersStatus, std::nullopt, std::nullopt, file);
+    for (std::string& entry : entries) {
         if (entry.empty()) continue;
         const std::size_t c1 = entry.find(',');
         const std::size_t c2 = c1 == std::string::npos ? c1 : entry.find(',', c1 + 1);
@@ -77,8 +83,9 @@ void RestoreServerStatus(std::int16_t count, std::int16_t& restored) {
             } catch (const RaisedError& e) {
                 LogLine("Restoring the login to " + record.ServerName + " failed: " + e.Description());
             }
-            // A login that did not come back is not shown as one.
-            if (result != 0) record.Status = kFalse;
+            // A login that did not come back is not shown as one; a network
+            // connection it made stays (the entry is protected).
+            if (result != 0) EndHalfLogin(j, result == kResultNotOpen || record.ProtocolHandle != 0);
         } else {
             record.ConnectionHandle = 0;
             record.Status = kFalse;

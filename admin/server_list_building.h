@@ -10,9 +10,10 @@ namespace nimbrel::admin {
 
 inline constexpr const char* kSectionServersStatus = "MAVREN Servers Status";
 
-// Reads count entries "Server1".. of the saved list into ServerStructure;
-// restored = the number of records made (0 when an entry names a protocol
-// other than 1 or 2). Logged-in entries are connected again.
+// Reads count entries "Server1".. of the saved list into ServerStructure and
+// deletes the section before any login; restored = the number of records
+// made (0 when an entry names a protocol other than 1 or 2). Logged-in
+// entries are connected again.
 void RestoreServerStatus(std::int16_t count, std::int16_t& restored);
 
 // Rebuilds ServerStructure from a search (names and protocols 1-based);

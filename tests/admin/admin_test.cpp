@@ -13,19 +13,23 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "admin/admin_state.h"
 #include "admin/console_link.h"
 #include "admin/instance_lock.h"
+#include "admin/login_dialog.h"
 #include "admin/modal.h"
 #include "admin/password_dialog.h"
 #include "admin/server_form.h"
 #include "admin/server_type_text.h"
 #include "admin/texts_table.h"
+#include "common/codepage.h"
 #include "common/settings.h"
 #include "common/texts.h"
 #include "common/trace.h"
@@ -34,6 +38,7 @@
 #include "network/network_state.h"
 #include "platform/automation.h"
 #include "platform/network_client.h"
+#include "platform/nwcalls.h"
 #include "platform/qt/dbus_automation.h"
 #include "tests/admin/fake_console.h"
 #include "tests/ipsetter/qt_scripted_ui.h"
@@ -59,6 +64,54 @@ void LoginAs(const QString& user, const QString& password, bool ok = true) {
         dialog.findChild<QPushButton*>(ok ? "c3dOk" : "c3dCancel")->click();
     });
 }
+
+// The configured network client, noting at each connection asked for
+// whether the settings file still holds the saved list; the first one can
+// be refused (a login that fails).
+class WatchingClient : public platform::NetworkClient {
+public:
+    WatchingClient(std::string iniPath, bool refuseFirst)
+        : inner_(platform::MakeSimNetworkClient(platform::ReadNetworkConfiguration())),
+          iniPath_(std::move(iniPath)),
+          refuseFirst_(refuseFirst) {}
+    std::vector<bool> savedListSeen;  // one per connection asked for
+
+    std::uint32_t AddConnection(const std::string& remote, const std::string& user,
+                                const std::string& password) override {
+        std::ifstream in(iniPath_);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        savedListSeen.push_back(text.find("MAVREN Servers Status") != std::string::npos);
+        if (refuseFirst_ && savedListSeen.size() == 1) return 86;  // wrong password
+        return inner_->AddConnection(remote, user, password);
+    }
+    std::uint32_t CancelConnection(const std::string& remote, bool updateProfile, bool force) override {
+        return inner_->CancelConnection(remote, updateProfile, force);
+    }
+    std::uint32_t GetConnection(const std::string& local, std::size_t capacity, std::string& remote,
+                                std::size_t& needed) override {
+        return inner_->GetConnection(local, capacity, remote, needed);
+    }
+    std::uint32_t GetUser(const std::string& name, std::size_t capacity, std::string& user) override {
+        return inner_->GetUser(name, capacity, user);
+    }
+    std::uint32_t OpenEnum(std::uint32_t scope, std::uint32_t type, std::uint32_t usage,
+                           const platform::NetResource* parent, platform::EnumHandle& handle) override {
+        return inner_->OpenEnum(scope, type, usage, parent, handle);
+    }
+    std::uint32_t EnumResource(platform::EnumHandle handle, std::int32_t count, std::size_t bufferSize,
+                               std::vector<platform::NetResource>& entries) override {
+        return inner_->EnumResource(handle, count, bufferSize, entries);
+    }
+    std::uint32_t CloseEnum(platform::EnumHandle handle) override { return inner_->CloseEnum(handle); }
+    std::uint32_t GetLastError(std::uint32_t& code, std::string& description, std::string& provider) override {
+        return inner_->GetLastError(code, description, provider);
+    }
+
+private:
+    std::unique_ptr<platform::NetworkClient> inner_;
+    std::string iniPath_;
+    bool refuseFirst_;
+};
 
 }  // namespace
 
@@ -105,6 +158,35 @@ private:
         for (std::size_t i = 0; i < want.size(); ++i) QVERIFY2(got[i].rfind(want[i].substr(0, 12), 0) == 0, got[i].c_str());
     }
 
+    // A first start that searches the network with the provider, or the
+    // NetWare library and the bindery object, taken away; everything is put
+    // back after. How many times the program ended, -1 when it did not load.
+    int StartSearching(bool providerThere, bool netWareThere) {
+        const std::string socket = getenv("NIMBREL_PROVIDER_SOCKET");
+        const std::string root = dir_.path().toStdString();
+        if (!providerThere) setenv("NIMBREL_PROVIDER_SOCKET", (root + "/no-such-provider.sock").c_str(), 1);
+        if (!netWareThere) {
+            setenv("NIMBREL_NWCALLS", (root + "/no-such-library.so").c_str(), 1);
+            platform::UnloadNWCallsForTests();
+            platform::SetAutomationFactory(nullptr);
+        }
+        platform::SetNetworkClient(nullptr);
+        WriteIni("[Init]\r\n");
+        for (int i = 0; i < 4; ++i) ui_->QueueAnswer(kAnswerOk);
+        form_ = std::make_unique<ServerForm>();
+        QSignalSpy ended(form_.get(), &ServerForm::programEnded);
+        const bool loaded = form_->Form_Load();
+        if (loaded) form_->Form_Activate();
+        setenv("NIMBREL_PROVIDER_SOCKET", socket.c_str(), 1);
+        if (!netWareThere) {
+            setenv("NIMBREL_NWCALLS", NIMBREL_TEST_NWCALLS, 1);
+            platform::UnloadNWCallsForTests();
+            platform::SetAutomationFactory(automation_.get());
+        }
+        platform::SetNetworkClient(nullptr);
+        return loaded ? int(ended.count()) : -1;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
@@ -146,7 +228,7 @@ private slots:
             for (std::int16_t i = 1; i <= ServerCount; ++i) {
                 auto& r = ServerStructure[static_cast<std::size_t>(i)];
                 r.Protected = 0;
-                if (r.Status == kTrue) {
+                if (r.Status == kTrue || r.Status == 2) {
                     try { NetMgtDisconnect(i, r.ServerName, r.ConnectionHandle, kTrue); } catch (...) {}
                 }
             }
@@ -330,6 +412,66 @@ private slots:
         QVERIFY(ui_->Boxes().empty());
     }
 
+    // The saved passwords leave the settings file before the first saved
+    // login is tried: a program ended during a slow restore leaves none,
+    // and a login that fails changes nothing about that.
+    void savedPasswordsGoneBeforeTheFirstLogin_data() {
+        QTest::addColumn<bool>("firstRefused");
+        QTest::newRow("logins succeed") << false;
+        QTest::newRow("first login fails") << true;
+    }
+    void savedPasswordsGoneBeforeTheFirstLogin() {
+        QFETCH(bool, firstRefused);
+        WriteIni("[MAVREN Servers Status]\r\nServerListLength=2\r\nServer1=CALYX,1,-1,SUPERVISOR,NIMBREL\r\n"
+                 "Server2=BOREAS,2,-1,ANNA,ANNA\r\n");
+        WatchingClient client(config_ + "/mavren.ini", firstRefused);
+        platform::SetNetworkClient(&client);
+        form_ = std::make_unique<ServerForm>();
+        const bool loaded = form_->Form_Load();
+        if (loaded) form_->Form_Activate();
+        platform::SetNetworkClient(nullptr);
+        QVERIFY(loaded);
+        QVERIFY(!client.savedListSeen.empty());
+        QVERIFY(std::none_of(client.savedListSeen.begin(), client.savedListSeen.end(), [](bool seen) { return seen; }));
+        QCOMPARE(ServerCount, std::int16_t(2));
+        QCOMPARE(form_->StatusPictureMember(1), firstRefused ? 0 : 1);
+        QCOMPARE(form_->StatusPictureMember(2), 1);
+    }
+
+    // A server found too old only once connected: the row is not logged in,
+    // its picture says what is true, and the toolbar does not act on it.
+    // Where no disconnect is allowed the connection stays (third state).
+    void oldServerFoundAfterConnecting_data() {
+        QTest::addColumn<QString>("allow");
+        QTest::addColumn<int>("status");
+        QTest::newRow("connection dropped") << "True" << 0;
+        QTest::newRow("disconnect disallowed") << "False" << 2;
+    }
+    void oldServerFoundAfterConnecting() {
+        QFETCH(QString, allow);
+        QFETCH(int, status);
+        Start("ServerAllowToDisconnect=" + allow.toStdString() + "\r\n");
+        const int row = RowOf("DORADO");
+        QVERIFY(row > 0);
+        ui_->QueueAnswer(kAnswerOk);
+        Login("DORADO", "SUPERVISOR", "NIMBREL");
+        QCOMPARE(admin::LastResult, std::int16_t(60));
+        QCOMPARE(ui_->Boxes().back().text, LoadText(269));
+        const auto& record = ServerStructure[static_cast<std::size_t>(row)];
+        QCOMPARE(int(record.Status), status);
+        QCOMPARE(form_->StatusPictureMember(row), status);
+        QCOMPARE(form_->CellText(row, 2), status == 2 ? QString("SUPERVISOR") : QString());
+        QCOMPARE(record.ProtocolHandle, std::int16_t(0));
+        const std::string sessions = daemon_->Control("sessions DORADO");
+        QCOMPARE(sessions.find("user=SUPERVISOR") != std::string::npos, status == 2);
+        // Selecting the row afterwards does not make it the selected server.
+        form_->SetCurrentCell(row, 1);
+        form_->grdServerList_SelChange();
+        QCOMPARE(admin::SelectedServer, std::int16_t(0));
+        QVERIFY(!form_->findChild<QToolButton*>("c3dConsole(1)")->isVisibleTo(form_.get()));
+        QVERIFY(!form_->findChild<QToolButton*>("c3dUser(1)")->isVisibleTo(form_.get()));
+    }
+
     void refreshKeepsLoggedInServers() {
         Start();
         Login("BOREAS", "ANNA", "ANNA");
@@ -391,6 +533,32 @@ private slots:
         QCOMPARE(admin::LastResult, std::int16_t(0));
     }
 
+    // The login dialog upper-cases a name as the user window does when it
+    // creates one (the code page's rule), or the user could never log in.
+    void loginNameUpperCasedAsCreated_data() {
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("accent") << 0 << QString::fromUtf8("josé") << QString::fromUtf8("JOSÉ");
+        QTest::newRow("micro sign has no capital in CP1252") << 0 << QString::fromUtf8("µser") << QString::fromUtf8("µSER");
+        QTest::newRow("CP932 double-byte letters stay") << int(kJapaneseBankOffset) << QString::fromUtf8("ｊｏｅ")
+                                                        << QString::fromUtf8("ｊｏｅ");
+    }
+    void loginNameUpperCasedAsCreated() {
+        QFETCH(int, bank);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        Start();
+        SetTextBankOffsetForTests(bank);
+        LoginAs(typed, "pw");
+        const std::int16_t confirmed = admin::NetMgt_Login(static_cast<std::int16_t>(RowOf("BOREAS")));
+        const std::string created = WireUpperCase(typed.toStdString());
+        SetTextBankOffsetForTests(0);
+        QCOMPARE(confirmed, kTrue);
+        QCOMPARE(QString::fromStdString(admin::LoginUserName), stored);
+        QCOMPARE(QString::fromStdString(created), stored);
+    }
+
     void passwordChangeRefusedIsShown() {
         Start();
         Login("AURORA", "MARY", "MARY");
@@ -449,20 +617,34 @@ private slots:
         QCOMPARE(form_->StatusPictureMember(row), 1);
     }
 
+    // Connected but no protocol file (66): not half logged in, and the
+    // connection is dropped only where any disconnect may be.
+    void protocolFileFailsAfterConnecting_data() {
+        QTest::addColumn<QString>("allow");
+        QTest::addColumn<bool>("isProtected");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("dropped") << "True" << false << true;
+        QTest::newRow("disconnect disallowed") << "False" << false << false;
+        QTest::newRow("protected server") << "True" << true << false;
+    }
     void protocolFileFailsAfterConnecting() {
-        Start();
+        QFETCH(QString, allow);
+        QFETCH(bool, isProtected);
+        QFETCH(bool, dropped);
+        Start("ServerAllowToDisconnect=" + allow.toStdString() + "\r\n");
         const int row = RowOf("BOREAS");
+        ServerStructure[static_cast<std::size_t>(row)].Protected = isProtected ? kTrue : 0;
         daemon_->Control("fault BOREAS read on");
         ui_->QueueAnswer(kAnswerOk);
         Login("BOREAS", "ANNA", "ANNA");
         daemon_->Control("fault BOREAS clear");
         QCOMPARE(admin::LastResult, std::int16_t(66));
         QCOMPARE(ui_->Boxes().back().text, LoadText(1295));
-        QCOMPARE(form_->StatusPictureMember(row), 0);
+        QCOMPARE(form_->StatusPictureMember(row), dropped ? 0 : 2);
+        QVERIFY(ServerStructure[static_cast<std::size_t>(row)].Status != kTrue);
         QCOMPARE(admin::SelectedServer, std::int16_t(0));
-        // The network connection was dropped too: the provider holds no session of ours.
         const std::string sessions = daemon_->Control("sessions BOREAS");
-        QVERIFY2(sessions.find("user=ANNA") == std::string::npos, sessions.c_str());
+        QCOMPARE(sessions.find("user=ANNA") == std::string::npos, dropped);
     }
 
     void moreServersThanFit() {
@@ -505,25 +687,56 @@ private slots:
     }
 
     void providerGone() {
-        const std::string socket = getenv("NIMBREL_PROVIDER_SOCKET");
-        const std::string gone = dir_.path().toStdString() + "/no-such-provider.sock";
-        setenv("NIMBREL_PROVIDER_SOCKET", gone.c_str(), 1);
-        platform::SetNetworkClient(nullptr);
-        WriteIni("[Init]\r\n");
         // The search finds nothing: the program says so and ends.
-        for (int i = 0; i < 4; ++i) ui_->QueueAnswer(kAnswerOk);
-        form_ = std::make_unique<ServerForm>();
-        QSignalSpy ended(form_.get(), &ServerForm::programEnded);
-        const bool loaded = form_->Form_Load();
-        if (loaded) form_->Form_Activate();
-        setenv("NIMBREL_PROVIDER_SOCKET", socket.c_str(), 1);
-        platform::SetNetworkClient(nullptr);
-        QVERIFY(loaded);
-        QCOMPARE(ended.count(), 1);
+        QCOMPARE(StartSearching(false, true), 1);
         QCOMPARE(ServerCount, std::int16_t(0));
         QCOMPARE(ui_->Boxes().back().text, LoadText(1291, {{"|1", "Quillon"}}));
         QCOMPARE(ui_->Boxes().back().style, int(kStyleStop));
         form_.reset();
+    }
+
+    // No NetWare library and no bindery object: the NetWare half of the
+    // search fails. The servers found over Microsoft networking are shown;
+    // with none found either, text 1291 ends the program.
+    void searchWithoutNetWare_data() {
+        QTest::addColumn<bool>("providerThere");
+        QTest::newRow("Microsoft servers kept") << true;
+        QTest::newRow("nothing found") << false;
+    }
+    void searchWithoutNetWare() {
+        QFETCH(bool, providerThere);
+        const int ended = StartSearching(providerThere, false);
+        if (providerThere) {
+            QVERIFY(RowOf("BOREAS") > 0);
+            QVERIFY(RowOf("AURORA") > 0);
+            for (std::int16_t i = 1; i <= ServerCount; ++i)
+                QCOMPARE(ServerStructure[static_cast<std::size_t>(i)].Protocol, std::int16_t(kProtocolSmb));
+            QCOMPARE(form_->CellText(RowOf("BOREAS"), 1), QString("BOREAS"));
+            QCOMPARE(ended, 0);
+            QVERIFY(ui_->Boxes().empty());
+        } else {
+            QCOMPARE(ServerCount, std::int16_t(0));
+            QCOMPARE(ended, 1);
+            QCOMPARE(ui_->Boxes().back().text, LoadText(1291, {{"|1", "Quillon"}}));
+            form_.reset();
+        }
+    }
+
+    // Handlers and start-up procedures leave their trace entries in the log.
+    void handlersAreTraced() {
+        SetLogFlag(kTrue);
+        Start();
+        LoginAs("ANNA", "ANNA", false);
+        form_->SetCurrentCell(RowOf("BOREAS"), 2);
+        form_->grdServerList_DblClick();
+        form_->c3dHelp_Click();
+        form_->Form_Unload();
+        SetLogFlag(kFalse);
+        std::ifstream in(dir_.path().toStdString() + "/Quillon.Log");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char* entry : {"NetWareCalls / LoadNetworkModule", "frmServer / grdServerList_DblClick",
+                                  "frmServer / c3dHelp_Click", "frmServer / Form_Unload"})
+            QVERIFY2(log.find(entry) != std::string::npos, entry);
     }
 
     void console() {
