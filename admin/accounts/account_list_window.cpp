@@ -74,7 +74,7 @@ void AccountListWindow::BuildControls(const char* labelName, const char* listNam
     connect(c3dDel_[1], &QToolButton::clicked, this, [this] { c3dDel_Click(); });
     connect(c3dClose_, &QToolButton::clicked, this, &AccountListWindow::c3dClose_Click);
     // A double click presses Edit even while its active member is hidden
-    // (no supervisor rights): the window then only shows the object.
+    // (no supervisor rights): the object opens, and the server decides what may change.
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { c3dEdit_Click(); });
     // The list is the window's place for the keyboard: Enter edits as a
     // double click does, Delete deletes.

@@ -177,6 +177,7 @@ void GroupInfoForm::LoadGroupInfo(const std::string& name) {
     txtGroupID_->setText(QString::fromStdString(id));
     SetText(txtGroupName_, name);
     SetText(txtFullName_, TrimBlanks(fullName));
+    loadedFullName_ = Text(txtFullName_);
 
     NetMgt_GetUserList(SelectedServer);
     members_->left->clear();
@@ -184,6 +185,7 @@ void GroupInfoForm::LoadGroupInfo(const std::string& name) {
     ListWidgetBox notMembers(members_->left), inGroup(members_->right);
     for (int u = 1; u <= UserCount; ++u)
         (IsInNameList(members, count, UserList[u].Name) ? inGroup : notMembers).Add(UserList[u].Name);
+    loadedMembers_ = ListItems(members_->right);
 
     SetGridData(SelectedServer, kObjectTypeGroup, Text(txtGroupName_), *grdTrustee_);
     TrusteeChanged = 0;
@@ -244,6 +246,8 @@ void GroupInfoForm::tabUserInfo_TabActivate(int tab) {
 void GroupInfoForm::cmdOk_Click() {
     const std::int16_t depth = TraceDepth();
     const std::string group = Text(txtGroupName_);
+    SaveChanges changes;
+    std::optional<bool> trusteeWritten;
     try {
         TraceScope trace(kModule, "cmdOk_Click");
         if (const int problem = FullNameProblem(Text(txtFullName_))) {
@@ -254,14 +258,18 @@ void GroupInfoForm::cmdOk_Click() {
         EnterBusy();
         ForgetLastSave();
         const std::vector<std::string> members = ListItems(members_->right);
+        changes = {Text(txtFullName_) != loadedFullName_, false, loadedMembers_, members};
+        const bool trusteeChanged = TrusteeChanged != 0;
+        if (trusteeChanged) trusteeWritten = false;
         PutGroupData(group, Text(txtFullName_), members, static_cast<std::int16_t>(members.size()));
         GetGridData_SetRights(kObjectTypeGroup, group, *grdTrustee_);
+        if (trusteeChanged) trusteeWritten = true;
         LeaveBusy();
         accept();
     } catch (const RaisedError& e) {
         LeaveBusy();
         ReportError(depth, e.Number(), e.Source(), e.Description());
-        if (const std::string partial = PartialSaveMessage(group, true); !partial.empty())
+        if (const std::string partial = PartialSaveMessage(group, true, changes, trusteeWritten); !partial.empty())
             Ui().MessageBox(partial, kStyleExclamation, "");
     }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -61,6 +62,9 @@ private:
     TrusteeGridWidget* grdTrustee_ = nullptr;
     QPushButton* cmdOk_ = nullptr;
     QPushButton* CmdCancel_ = nullptr;
+    // As loaded, to tell what OK changes.
+    std::string loadedFullName_;
+    std::vector<std::string> loadedMembers_;
 };
 
 }  // namespace nimbrel::admin

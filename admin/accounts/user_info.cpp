@@ -54,9 +54,9 @@ std::string ServerName() {
 
 }  // namespace
 
-std::string PartialSaveMessage(const std::string& objectName, bool ofGroup) {
-    const SaveProgress& save = LastSave();
-    if (save.Finished()) return {};
+std::string PartialSaveMessage(const std::string& objectName, bool ofGroup, const SaveChanges& changes,
+                               std::optional<bool> trusteeWritten) {
+    const SaveReport report = ReportLastSave(changes);
     auto describe = [ofGroup](const SaveStep& step) {
         switch (step.kind) {
         case SaveStep::FullName: return LoadText(1396);
@@ -67,10 +67,12 @@ std::string PartialSaveMessage(const std::string& objectName, bool ofGroup) {
         return std::string();
     };
     std::string saved, unsaved;
-    for (std::size_t i = 0; i < save.steps.size(); ++i) {
-        std::string& into = i < save.done ? saved : unsaved;
-        into += (into.empty() ? "" : ", ") + describe(save.steps[i]);
-    }
+    auto add = [](std::string& into, const std::string& what) { into += (into.empty() ? "" : ", ") + what; };
+    for (const SaveStep& step : report.saved) add(saved, describe(step));
+    for (const SaveStep& step : report.unsaved) add(unsaved, describe(step));
+    if (trusteeWritten) add(*trusteeWritten ? saved : unsaved, LoadText(1409));
+    // Every change reached the server (or none was made): nothing to tell beyond the error.
+    if (unsaved.empty()) return {};
     if (saved.empty()) saved = LoadText(1402);
     return LoadText(1395, {{"|1", objectName}, {"|2", saved}, {"|3", unsaved}});
 }
@@ -272,6 +274,8 @@ void UserInfoForm::LoadUserInfo(const std::string& name, const std::string& home
     GetUserData(name, fullName, groups, groupCount, supervisor);
     SetText(txtFullName_, TrimBlanks(fullName));
     chkSupervisor_->setChecked(supervisor != 0);
+    loadedFullName_ = Text(txtFullName_);
+    loadedSupervisor_ = chkSupervisor_->isChecked();
 
     NetMgt_GetGroupList(SelectedServer);
     groups_->left->clear();
@@ -279,6 +283,7 @@ void UserInfoForm::LoadUserInfo(const std::string& name, const std::string& home
     ListWidgetBox total(groups_->left), member(groups_->right);
     for (int g = 1; g <= GroupCount; ++g)
         (IsInNameList(groups, groupCount, GroupList[g]) ? member : total).Add(GroupList[g]);
+    loadedGroups_ = ListItems(groups_->right);
 
     if (!addMode_) {
         SetGridData(SelectedServer, kObjectTypeUser, Text(txtUserName_), *grdTrustee_);
@@ -390,6 +395,8 @@ void UserInfoForm::c3dPassword_Click() {
 void UserInfoForm::cmdOk_Click() {
     const std::int16_t depth = TraceDepth();
     const std::string user = Text(txtUserName_);
+    SaveChanges changes;
+    std::optional<bool> trusteeWritten;
     try {
         TraceScope trace(kModule, "cmdOk_Click");
         if (const int problem = FullNameProblem(Text(txtFullName_))) {
@@ -400,7 +407,12 @@ void UserInfoForm::cmdOk_Click() {
         EnterBusy();
         ForgetLastSave();
         const std::vector<std::string> members = ListItems(groups_->right);
+        changes = {Text(txtFullName_) != loadedFullName_, chkSupervisor_->isChecked() != loadedSupervisor_,
+                   loadedGroups_, groupsChanged_ ? members : loadedGroups_};
+        const bool trusteeChanged = TrusteeChanged != 0;
+        if (trusteeChanged) trusteeWritten = false;
         GetGridData_SetRights(kObjectTypeUser, user, *grdTrustee_);
+        if (trusteeChanged) trusteeWritten = true;
         PutUserData(user, Text(txtPath_), Text(txtFullName_), txtLoginScript_->toPlainText().toStdString(), members,
                     static_cast<std::int16_t>(members.size()), groupsChanged_,
                     chkSupervisor_->isChecked() ? std::int16_t{-1} : std::int16_t{0});
@@ -410,7 +422,7 @@ void UserInfoForm::cmdOk_Click() {
         LeaveBusy();
         ReportError(depth, e.Number(), e.Source(), e.Description());
         // Never leave a half-saved user without saying what reached the server.
-        if (const std::string partial = PartialSaveMessage(user, false); !partial.empty())
+        if (const std::string partial = PartialSaveMessage(user, false, changes, trusteeWritten); !partial.empty())
             Ui().MessageBox(partial, kStyleExclamation, "");
     }
 }

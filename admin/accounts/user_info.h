@@ -7,7 +7,11 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "admin/core/netware_calls.h"
 
 class QCheckBox;
 class QLabel;
@@ -72,9 +76,17 @@ private:
     TrusteeGridWidget* grdTrustee_ = nullptr;
     QPushButton* cmdOk_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
+    // As loaded, to tell what OK changes.
+    std::string loadedFullName_;
+    bool loadedSupervisor_ = false;
+    std::vector<std::string> loadedGroups_;
 };
 
-// The message for a save that stopped half-way (LastSave), or "" when it finished.
-std::string PartialSaveMessage(const std::string& objectName, bool ofGroup);
+// The message for a save that stopped half-way: which of the window's
+// changes reached the server and which did not, or "" when none was lost.
+// trusteeWritten: set when the trustee grid was changed, true once its rights
+// were all written.
+std::string PartialSaveMessage(const std::string& objectName, bool ofGroup, const SaveChanges& changes,
+                               std::optional<bool> trusteeWritten);
 
 }  // namespace nimbrel::admin

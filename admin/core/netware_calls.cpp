@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "admin/core/global.h"
 #include "common/trace.h"
@@ -52,6 +53,33 @@ public:
 const SaveProgress& LastSave() { return lastSave; }
 
 void ForgetLastSave() { lastSave = {}; }
+
+SaveReport ReportLastSave(const SaveChanges& changes) {
+    auto clean = [](const std::string& name) { return TrimBlanks(CutAtZero(name)); };
+    auto done = [&](SaveStep::Kind kind, const std::string& name) {
+        for (std::size_t i = 0; i < lastSave.done && i < lastSave.steps.size(); ++i)
+            if (lastSave.steps[i].kind == kind && clean(lastSave.steps[i].name) == name) return true;
+        return false;
+    };
+    SaveReport report;
+    auto put = [&](bool reached, SaveStep step) { (reached ? report.saved : report.unsaved).push_back(std::move(step)); };
+    if (changes.fullName) put(done(SaveStep::FullName, ""), {SaveStep::FullName, {}});
+    if (changes.equivalence) put(done(SaveStep::Equivalence, ""), {SaveStep::Equivalence, {}});
+    std::set<std::string> before, after;
+    for (const auto& name : changes.membersBefore) before.insert(clean(name));
+    for (const auto& name : changes.membersAfter) after.insert(clean(name));
+    std::set<std::string> names = before;
+    names.insert(after.begin(), after.end());
+    for (const std::string& name : names) {
+        const bool was = before.count(name) != 0;
+        const bool wanted = after.count(name) != 0;
+        // Every leave is sent before every join.
+        const bool now = done(SaveStep::JoinGroup, name) || (was && !done(SaveStep::LeaveGroup, name));
+        if (was == wanted && now == wanted) continue;
+        put(now == wanted, {wanted ? SaveStep::JoinGroup : SaveStep::LeaveGroup, name});
+    }
+    return report;
+}
 
 void GetSetMemberNames(std::int16_t server, ObjectId object, const std::string& property, NameList& names,
                        std::int16_t& count) {

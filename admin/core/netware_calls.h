@@ -78,4 +78,23 @@ const SaveProgress& LastSave();
 // Nothing planned, nothing done: before a save that may fail ahead of PutUserData.
 void ForgetLastSave();
 
+// What the user changed in a window before the save: the full name, the
+// supervisor equivalence, and the memberships (a user's groups or a group's
+// users) as loaded and as chosen.
+struct SaveChanges {
+    bool fullName = false;
+    bool equivalence = false;
+    std::vector<std::string> membersBefore;
+    std::vector<std::string> membersAfter;
+};
+// Those changes split by whether the last save put them on the server. A
+// field the user did not change is never named; a membership counts by what
+// the save left on the server, so one the user kept but the save took away
+// and never gave back is unsaved. Memberships come in name order.
+struct SaveReport {
+    std::vector<SaveStep> saved;
+    std::vector<SaveStep> unsaved;
+};
+SaveReport ReportLastSave(const SaveChanges& changes);
+
 }  // namespace nimbrel::admin

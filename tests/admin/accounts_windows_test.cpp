@@ -407,30 +407,58 @@ private slots:
     }
 
     // The connection drops while the user window is open: OK reports the
-    // error and then says what was saved and what was not.
+    // error and then names exactly which of the window's changes reached the
+    // server and which did not; with none lost, the error alone is shown.
+    void connectionDropsMidSave_data() {
+        QTest::addColumn<QString>("fullName");  // empty: left as it was
+        QTest::addColumn<bool>("joinSales");
+        QTest::addColumn<bool>("trustee");
+        QTest::addColumn<int>("failAt");
+        QTest::addColumn<QString>("saved");  // empty: no message beyond the error
+        QTest::addColumn<QString>("unsaved");
+        QTest::newRow("first write fails, only a group added")
+            << "" << true << false << 1 << "nothing" << "into group SALES";
+        QTest::newRow("after the full name") << "Joe Changed" << true << false << 6 << "full name" << "into group SALES";
+        QTest::newRow("every change saved") << "Joe Changed" << false << false << 6 << "" << "";
+        QTest::newRow("trustee write fails first")
+            << "Joe Changed" << false << true << 1 << "nothing" << "full name, trustee rights";
+    }
     void connectionDropsMidSave() {
+        QFETCH(QString, fullName);
+        QFETCH(bool, joinSales);
+        QFETCH(bool, trustee);
+        QFETCH(int, failAt);
+        QFETCH(QString, saved);
+        QFETCH(QString, unsaved);
         UserListForm list;
         Select(list.List(), {"JOE"});
         Play([&](QDialog& dialog) {
             auto& info = dynamic_cast<UserInfoForm&>(dialog);
             Child<QTabWidget>(&info, "tabUserInfo")->setCurrentIndex(2);
-            Child<QLineEdit>(&info, "txtFullName")->setText("Joe Changed");
+            if (!fullName.isEmpty()) Child<QLineEdit>(&info, "txtFullName")->setText(fullName);
+            if (joinSales) {
+                Select(Child<QListWidget>(&info, "lstTotalGroups"), {"SALES"});
+                Child<QPushButton>(&info, "c3dMoveToRight")->click();
+            }
+            if (trustee) {
+                Child<QTabWidget>(&info, "tabUserInfo")->setCurrentIndex(3);
+                info.Grid()->grdTrustee_Click(1, 3);
+            }
             world.log->Clear();
-            world.log->FailWritesFrom(6);  // after the full name and the equivalence
+            world.log->FailWritesFrom(failAt);
             ui.QueueAnswer(kAnswerOk);
-            ui.QueueAnswer(kAnswerOk);
+            if (!saved.isEmpty()) ui.QueueAnswer(kAnswerOk);
             info.cmdOk_Click();
             QVERIFY(dialog.isVisible());  // nothing claimed: the window stays
             world.log->FailWritesFrom(0);
             dialog.reject();
         });
         list.c3dEdit_Click();
-        QCOMPARE(ui.Boxes().size(), size_t(2));
-        const std::string partial = ui.Boxes()[1].text;
-        QVERIFY2(partial.find("Saved: full name, supervisor equivalence") != std::string::npos, partial.c_str());
-        QVERIFY2(partial.find("Not saved: out of group SALES, out of group STAFF") != std::string::npos,
-                 partial.c_str());
-        QCOMPARE(ReadUser("JOE").fullName, std::string("Joe Changed"));
+        QCOMPARE(ui.Boxes().size(), size_t(saved.isEmpty() ? 1 : 2));
+        if (!saved.isEmpty())
+            QCOMPARE(ui.Boxes()[1].text, LoadText(1395, {{"|1", "JOE"}, {"|2", saved.toStdString()},
+                                                         {"|3", unsaved.toStdString()}}));
+        QCOMPARE(ReadUser("JOE").fullName, std::string(failAt > 1 && !fullName.isEmpty() ? "Joe Changed" : "Joe Bloggs"));
         QCOMPARE(ReadUser("JOE").groups, Names{"STAFF"});
     }
 

@@ -237,5 +237,63 @@ TEST_F(AccountsTest, DroppedConnectionMidSaveTellsWhatWasDone) {
     EXPECT_EQ(LastSave().steps[4].name, "SALES");
 }
 
+// After a save that stopped, only what the user changed is named, by what
+// the save left on the server. JOE is "Joe Bloggs", in STAFF, no
+// equivalence; the group steps are: out of SALES, out of STAFF, then in.
+struct ReportCase {
+    const char* name;
+    const char* fullName;  // sent
+    Lines groups;          // chosen
+    bool fullNameChanged;
+    int failAt;  // 0: the save ends
+    Lines saved;
+    Lines unsaved;
+};
+
+class SaveReportOf : public AccountsTest, public ::testing::WithParamInterface<ReportCase> {};
+
+Lines Described(const std::vector<SaveStep>& steps) {
+    Lines out;
+    for (const SaveStep& step : steps) {
+        switch (step.kind) {
+        case SaveStep::FullName: out.push_back("full name"); break;
+        case SaveStep::Equivalence: out.push_back("equivalence"); break;
+        case SaveStep::LeaveGroup: out.push_back("out of " + step.name); break;
+        case SaveStep::JoinGroup: out.push_back("into " + step.name); break;
+        }
+    }
+    return out;
+}
+
+TEST_P(SaveReportOf, OnlyChangesAreNamed) {
+    const ReportCase& c = GetParam();
+    NetMgt_GetGroupList(SelectedServer);  // SALES, STAFF
+    log->FailWritesFrom(c.failAt);
+    try {
+        PutUserData("JOE", "", c.fullName, "", c.groups, static_cast<std::int16_t>(c.groups.size()), -1, 0);
+        EXPECT_EQ(c.failAt, 0);
+    } catch (const RaisedError&) {
+        EXPECT_NE(c.failAt, 0);
+        ResetTraceForTests();
+    }
+    log->FailWritesFrom(0);
+    const SaveReport report = ReportLastSave({c.fullNameChanged, false, {"STAFF"}, c.groups});
+    EXPECT_EQ(Described(report.saved), c.saved);
+    EXPECT_EQ(Described(report.unsaved), c.unsaved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SaveReportOf,
+    ::testing::Values(
+        // The first write fails: the unchanged full name and equivalence are not named.
+        ReportCase{"FirstWriteFails", "Joe Bloggs", {"SALES"}, false, 1, {}, {"into SALES", "out of STAFF"}},
+        ReportCase{"FailsOnFirstGroup", "Joe Bloggs", {"SALES"}, false, 6, {}, {"into SALES", "out of STAFF"}},
+        ReportCase{"LeftButNotJoined", "Joe Bloggs", {"SALES"}, false, 8, {"out of STAFF"}, {"into SALES"}},
+        ReportCase{"Finished", "Joe Bloggs", {"SALES"}, false, 0, {"into SALES", "out of STAFF"}, {}},
+        // A kept group the save took away and never gave back is lost.
+        ReportCase{"KeptGroupLost", "Joe Changed", {"STAFF"}, true, 8, {"full name"}, {"into STAFF"}},
+        ReportCase{"NothingChangedNothingNamed", "Joe Bloggs", {"STAFF"}, false, 1, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace nimbrel::testing
