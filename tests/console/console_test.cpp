@@ -797,6 +797,15 @@ private slots:
         QCOMPARE(ui->Boxes().size(), std::size_t{1});
         Tick(form, 5);  // not due again: nothing is read, nothing shown
         QCOMPARE(ui->Boxes().size(), std::size_t{1});
+        // Due again while it still fails: nothing more is shown, and trying the
+        // protocol file anew leaves no extra connections behind.
+        const int sessionsOut = SessionCount(*world, "AURORA");
+        for (int i = 0; i < 3; ++i) {
+            form->SecondsSinceRefresh = form->ServerRefreshRate;
+            Tick(form);
+        }
+        QCOMPARE(ui->Boxes().size(), std::size_t{1});
+        QCOMPARE(SessionCount(*world, "AURORA"), sessionsOut);
         QVERIFY(form->ConsoleReady);
         form->c3dClose_Click();
         QCOMPARE(open->ended, 1);
