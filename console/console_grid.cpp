@@ -269,9 +269,12 @@ void ConsoleGrid::keyReleaseEvent(QKeyEvent* event) {
 QRect ConsoleGrid::PopupGeometry(QWidget* popup, ConsoleGrid* popupGrid, int* gridHeight) const {
     const int headerHeight = horizontalHeader()->height();
     const int r = headerHeight + 1;
-    const int k = std::max(0, lastY_) / std::max(1, rowHeight(0) > 0 ? rowHeight(0) : r);
-    const int rowTopInViewport = rowCount() > 0 ? rowViewportPosition(std::min(k, rowCount() - 1)) : 0;
-    const int rowH = rowCount() > 0 ? rowHeight(std::min(k, rowCount() - 1)) : r;
+    // The row under the last click, wherever the grid is scrolled to: y is a
+    // viewport position, not a row number.
+    int clicked = rowAt(std::max(0, lastY_));
+    if (clicked < 0) clicked = rowCount() - 1;
+    const int rowTopInViewport = clicked >= 0 ? rowViewportPosition(clicked) : 0;
+    const int rowH = clicked >= 0 ? rowHeight(clicked) : r;
     const QPoint top = viewport()->mapToGlobal(QPoint(0, rowTopInViewport));
     const int rowTop = top.y();
     const int rowBottom = rowTop + rowH + 1;

@@ -65,7 +65,6 @@ RemoteConsoleForm::RemoteConsoleForm(QWidget* parent) : QWidget(parent) {
     ServerCount = 1;
     ServerRefreshRate = ReadSettingInt("Init", "ServerRefreshRate", 180, "mavren.ini");
     MirrorProgressRefreshInterval = ReadSettingInt("Init", "MirroringRefreshRate", 5, "mavren.ini");
-    if (ServerRefreshRate < 1) ServerRefreshRate = 180;  // a rate of 0 would refresh at every tick forever
     BuildControls();
 }
 

@@ -84,6 +84,11 @@ public:
     std::optional<RaisedError> LastInfoError;
     // Reports LastInfoError (if any) through the handler that runs.
     void ThrowInfoError() const;
+    // The information fill of the refreshes: a server that stops answering is
+    // reported once per outage (at every failure when reportEveryFailure);
+    // during an outage the protocol file is opened anew first, so that a
+    // server that restarted is followed again. False when it failed.
+    bool RefreshServerInformation(bool reportEveryFailure);
     void RemoteConsoleFillUsersList();
     void RemoteConsoleFillVolumesList();
     void RefreshUsersList();
@@ -218,6 +223,9 @@ private:
     bool VolumeRowIsFree(int row) const;
     VolumesSide* volumesSide_ = nullptr;
     int volumeGridsTop_ = -1;
+
+    bool ReopenProtocolFile();
+    bool serverOut_ = false;  // the last refresh found the server not answering
 
     bool unloaded_ = false;
     bool loading_ = false;

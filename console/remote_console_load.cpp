@@ -103,7 +103,10 @@ bool RemoteConsoleForm::Form_Load() {
                         c3dSendMessage, c3dDisconnect})
             b->hide();
         show();
-        RemoteConsoleFillUsersList();
+        // A server that stops answering here is reported and the load goes on,
+        // as after any failed step of a fill; the refreshes then follow the outage.
+        if (!RunHandler(kFormName, "RemoteConsoleFillUsersList", [this] { RemoteConsoleFillUsersList(); }))
+            serverOut_ = true;
         RemoteConsoleFillVolumesList();
         ArrangeToolbarButtons();
         ConsoleReady = true;
@@ -157,7 +160,8 @@ void RemoteConsoleForm::TimerRemoteConsole_Timer() {
     c3dRefresh->setEnabled(false);
     EnterBusy();
     RunHandler(kFormName, "TimerRemoteConsole_Timer", [this] {
-        SecondsSinceRefresh += kTimerIntervalMs / 1000;
+        // The interval is the Mirrorplex poll's once a copy has started.
+        SecondsSinceRefresh += TimerRemoteConsole->interval() / 1000;
         if (SecondsSinceRefresh >= ServerRefreshRate) TabInformationAutoRefresh();
         RefreshMirrorProgressAcomulator();
         ScanJukeboxShelvesRefresh();
@@ -172,12 +176,12 @@ void RemoteConsoleForm::TabInformationAutoRefresh() {
     TraceScope trace(kFormName, "TabInformationAutoRefresh");
     UsersListStale = VolumesListStale = JukeboxesListStale = true;
     if (MirrorplexInProgress || !ConsoleIdle) return;
-    SecondsSinceRefresh += kTimerIntervalMs / 1000;
+    SecondsSinceRefresh += TimerRemoteConsole->interval() / 1000;
     if (SecondsSinceRefresh < ServerRefreshRate) return;
     SecondsSinceRefresh = 0;
     c3dRefresh->setEnabled(false);
-    // A server that stopped answering is reported once; the lists keep what they show.
-    if (RemoteConsoleFillServerInfo() == 0) ThrowInfoError();
+    // A server that stopped answering is reported once per outage; the lists keep what they show.
+    if (!RefreshServerInformation(false)) return;
     const int tab = tabRemoteConsole->currentIndex();
     if (NumberOfSelectedUsers == 0 && tab == kTabUsers) RefreshUsersList();
     const std::int32_t events = fw::NetMgtGetServerEventCount(1);
@@ -192,7 +196,7 @@ void RemoteConsoleForm::c3dRefresh_Click() {
     EnterBusy();
     c3dRefresh->setEnabled(false);
     RunHandler(kFormName, "c3dRefresh_Click", [this] {
-        if (RemoteConsoleFillServerInfo() == 0) ThrowInfoError();
+        RefreshServerInformation(true);
         const int tab = tabRemoteConsole->currentIndex();
         if (tab == kTabUsers) {
             RefreshUsersList();

@@ -12,6 +12,11 @@
 #include "common/trace.h"
 #include "console/forwarders.h"
 #include "console/remote_console_form.h"
+#include "netmgt/channel.h"
+#include "netmgt/server_table.h"
+#include "network/connect.h"
+#include "network/console_connect.h"
+#include "network/workstation_connection.h"
 
 namespace nimbrel::console {
 
@@ -130,6 +135,54 @@ std::int16_t RemoteConsoleForm::RemoteConsoleFillServerInfo() {
     }
     ShowServerInformation(LastServerInformation);
     return -1;
+}
+
+bool RemoteConsoleForm::RefreshServerInformation(bool reportEveryFailure) {
+    TraceScope trace(kFormName, "RefreshServerInformation");
+    const bool wasOut = serverOut_;
+    if (wasOut && !ReopenProtocolFile() && !reportEveryFailure) return false;
+    if (RemoteConsoleFillServerInfo() != 0) {
+        serverOut_ = false;
+        return true;
+    }
+    serverOut_ = true;
+    if (!wasOut || reportEveryFailure) ThrowInfoError();
+    return false;
+}
+
+bool RemoteConsoleForm::ReopenProtocolFile() {
+    TraceScope trace(kFormName, "ReopenProtocolFile");
+    // A restarted server no longer knows the old handle. The old one is closed
+    // only once a new one is open; until then it keeps giving the error.
+    ServerStructureElement& server = ServerStructure[1];
+    const std::int16_t old = server.ProtocolHandle;
+    server.ProtocolHandle = 0;
+    std::int16_t index = 1;
+    bool opened = NetMgt_ServerProtocolEnable(index) == 0;
+    if (!opened) {
+        // It may have forgotten this workstation's connection as well: connect
+        // again as the load does, without a message while it is still away.
+        const std::int16_t status = server.Status;
+        const std::int16_t depth = TraceDepth();
+        try {
+            opened = NetMgtConnect(1, server.ServerName, ConsoleUserName, ConsolePassword, server.Status,
+                                   server.ConnectionHandle) == 0 &&
+                     NetMgt_ServerProtocolEnable(index) == 0;
+        } catch (const RaisedError& e) {
+            LogError(e.Code());
+            while (TraceDepth() > depth) TracePop();
+        }
+        if (!opened) server.Status = status;
+    }
+    if (!opened) {
+        server.ProtocolHandle = old;
+        return false;
+    }
+    if (old >= 1) Channel().Close(old);
+    // A new connection has a new number; the own row of the users list follows it.
+    const std::int32_t id = FindWorkstationConnection(1);
+    if (id > 0) UserConnectionID = id;
+    return true;
 }
 
 void RemoteConsoleForm::ShowServerInformation(const ServerInformation& info) {

@@ -1,5 +1,7 @@
 #include "console/volume_columns.h"
 
+#include <cstdlib>
+
 #include "common/helpers.h"
 #include "common/texts.h"
 #include "console/console_grid.h"
@@ -50,6 +52,11 @@ int AddVolumeToGrid(const VolumeRecord& v, ConsoleGrid& grid, const VolumeRowOpt
     const int row = grid.AddRow();
     ChangeVolumeGrid(v, grid, row, options);
     return row;
+}
+
+bool IsDiscOnShelf(const ConsoleGrid& grid, int row) {
+    const std::string jukebox = grid.Text(row, kVolumeColumnJukebox);
+    return !jukebox.empty() && jukebox != "-1" && std::atoi(grid.Text(row, kVolumeColumnShelf).c_str()) >= 1;
 }
 
 }  // namespace nimbrel::console

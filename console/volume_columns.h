@@ -45,4 +45,8 @@ int AddVolumeToGrid(const VolumeRecord& volume, ConsoleGrid& grid, const VolumeR
 // Writes one row from a record (a new row, or one updated in place).
 void ChangeVolumeGrid(const VolumeRecord& volume, ConsoleGrid& grid, int row, const VolumeRowOptions& options);
 
+// The row is a disc on a jukebox shelf (a jukebox in column 6, a shelf of 1
+// or above in column 7): the only kind of volume Replace can act on.
+bool IsDiscOnShelf(const ConsoleGrid& grid, int row);
+
 }  // namespace nimbrel::console

@@ -123,9 +123,8 @@ void RemoteConsoleForm::c3dReplace_Click() {
             Ui().MessageBox(LoadText(1622), kStyleInformation, "");
             return;
         }
-        // Only a disc in a jukebox can be replaced.
-        if (GridVolumes->Text(row, kVolumeColumnJukebox) == "-1" || Number(GridVolumes->Text(row, kVolumeColumnShelf)) < 1)
-            return;
+        // The button is grey for anything but a disc on a shelf (SetVolumeButtonsEnabledMode).
+        if (!IsDiscOnShelf(*GridVolumes, row)) return;
         ReplaceSingleVolume(static_cast<std::int16_t>(Number(GridVolumes->Text(row, kVolumeColumnNumber))), row);
     }, [this] {
         for (int row : GridVolumes->MarkedRows()) GridVolumes->SetMarked(row, false);

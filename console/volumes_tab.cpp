@@ -136,7 +136,8 @@ void RemoteConsoleForm::SetVolumeButtonsEnabledMode() {
             const int v = std::stoi("0" + GridVolumes->Text(target, kVolumeColumnNumber));
             const bool copying = p && v == t;
             c3dDismount->setEnabled(!copying);
-            c3dReplace->setEnabled(!copying);
+            // Only a disc on a shelf can be replaced; anything else gets a grey button.
+            c3dReplace->setEnabled(!copying && IsDiscOnShelf(*GridVolumes, target));
             c3dRename->setEnabled(VolumeRowIsFree(target));
             const std::string d = GridVolumes->Text(target, a + kVolumeColumnDescription);
             c3dMirror->setEnabled(!p && d.find("Slave") == std::string::npos &&

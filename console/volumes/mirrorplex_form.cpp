@@ -111,7 +111,10 @@ bool frmMirrorplex::Form_Load() {
         ApplyCaption(start_button_, 1701);
         ApplyCaption(cancel_, 257);
         ApplyCaption(apply_, 1702);
-        if (!ReadDrives()) return false;
+        // A refused read leaves the list empty; Start then sends the request
+        // and its refusal is shown (titled text 1611), rather than a button
+        // that does nothing.
+        if (!ReadDrives()) LogLine("Mirrorplex drive letters not readable");
         filling_ = true;
         letters_->clear();
         for (const auto& letter : DriveLettersFromMask(mask_))

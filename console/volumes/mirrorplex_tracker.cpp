@@ -59,12 +59,16 @@ void MirrorplexTracker::DisplayMirrorplexProgressBar(bool firstCalling) {
     if (!firstCalling) {
         VolumeRecord volume;
         const std::int16_t depth = TraceDepth();
+        bool read = false;
         try {
-            NetMgtGetVolumeInfo(server_, volume_, volume);
+            read = NetMgtGetVolumeInfo(server_, volume_, volume) == 0;
         } catch (const RaisedError& e) {
             // A server gone mid-copy: say so once and stop following it.
             LogError(e.Number(), e.Description());
             while (TraceDepth() > depth) TracePop();  // the failed request's entry
+        }
+        if (!read) {
+            // A refused read (protocol file closed) is no progress of 0 either.
             Ui().MessageBox(LoadText(1624), kStyleExclamation, "");
             FinishMirroringProcess();
             return;

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/error.h"
 #include "common/helpers.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
@@ -159,19 +160,17 @@ bool frmScanJukeboxShelves::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmScanJukeboxShelves::c3dRescan_Click() {
-    TraceScope trace(kForm, "c3dRescan_Click");
-    fRescanWholeJukebox = whole_->isChecked();
-    if (!fRescanWholeJukebox) {
-        ShelfRange range;
-        if (auto problem = CheckShelfRange(from_->text().toStdString(), to_->text().toStdString(), MaxShelfNumber,
-                                           range)) {
-            // The dialog stays open so that the range can be mended.
-            Ui().MessageBox(*problem, kStyleExclamation, "");
-            from_->setFocus();
-            return;
-        }
-        ShelfFrom = range.first;
-        ShelfTo = range.last;
+    const std::int16_t depth = TraceDepth();
+    try {
+        TraceScope trace(kForm, "c3dRescan_Click");
+        fRescanWholeJukebox = whole_->isChecked();
+        // The range goes to the server as typed; its answer says what it cannot scan.
+        ShelfFrom = ShelfNumberAsTyped(from_->text().toStdString());
+        ShelfTo = ShelfNumberAsTyped(to_->text().toStdString());
+    } catch (const RaisedError& e) {
+        // A number beyond 16 bits: reported, and the dialog stays open to mend it.
+        ReportError(depth, e.Number(), e.Source(), e.Description());
+        return;
     }
     fRescan = true;
     accept();

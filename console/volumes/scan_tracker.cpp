@@ -60,8 +60,9 @@ void ScanTracker::ScanShelvesForSingleJukebox(std::int16_t jukebox, std::int16_t
 void ScanTracker::InitJBScanForm(std::int16_t jukebox, std::int16_t first, std::int16_t last,
                                  const std::string& serverName) {
     TraceScope trace(kModule, "InitJBScanForm");
-    // A new scan replaces the window of the old one.
-    if (window_) window_->close();
+    // A new scan replaces the reference only. Closing the old window through
+    // its Cancel would abort a scan the server is still running.
+    CloseForUnload();
     window_ = new frmScanProgress(nullptr);
     window_->ServerIndex = host_.ServerIndex();
     window_->JukeboxIndex = jukebox;

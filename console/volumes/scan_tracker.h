@@ -30,7 +30,8 @@ public:
     void InitJBScanForm(std::int16_t jukebox, std::int16_t first, std::int16_t last, const std::string& serverName);
     // One tick of the console's timer of `intervalSeconds`.
     void ScanJukeboxShelvesRefresh(int intervalSeconds);
-    // The console unloads: the progress window goes, the server goes on scanning.
+    // The console unloads (or a new scan starts): the progress window goes
+    // without aborting anything, the server goes on scanning.
     void CloseForUnload();
 
 private:

@@ -1,9 +1,11 @@
 #include "console/volumes/shelf_scan.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cctype>
+#include <cstdint>
 #include <sstream>
 
+#include "common/error.h"
 #include "common/texts.h"
 #include "common/trace.h"
 #include "common/ui.h"
@@ -19,16 +21,8 @@ constexpr std::uint8_t kDiscPresent = 0;
 constexpr std::uint8_t kNoDisc = 4;
 constexpr std::uint8_t kDiscInDrive = 10;
 constexpr std::uint8_t kNotScanned = 255;
-
-std::optional<int> WholeNumber(const std::string& text) {
-    std::string t = text;
-    t.erase(0, t.find_first_not_of(' '));
-    t.erase(t.find_last_not_of(' ') + 1);
-    int value = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    return value;
-}
+// The run-time error of a number too large for its 16 bits.
+constexpr int kErrorOverflow = 6;
 
 std::string Hex(std::int32_t value) {
     std::ostringstream out;
@@ -38,16 +32,19 @@ std::string Hex(std::int32_t value) {
 
 }  // namespace
 
-std::optional<std::string> CheckShelfRange(const std::string& from, const std::string& to, int maxShelf,
-                                           ShelfRange& range) {
-    auto first = WholeNumber(from);
-    auto last = WholeNumber(to);
-    if (!first || !last || *first < 1 || *last < 1 || *first > maxShelf || *last > maxShelf)
-        return LoadText(1654, {{"|1", std::to_string(maxShelf)}});
-    if (*first > *last) return LoadText(1655, {{"|1", std::to_string(*first)}, {"|2", std::to_string(*last)}});
-    range.first = static_cast<std::int16_t>(*first);
-    range.last = static_cast<std::int16_t>(*last);
-    return std::nullopt;
+std::int16_t ShelfNumberAsTyped(const std::string& text) {
+    std::size_t at = text.find_first_not_of(' ');
+    if (at == std::string::npos) return 0;
+    const bool negative = text[at] == '-';
+    if (text[at] == '-' || text[at] == '+') ++at;
+    std::int64_t value = 0;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+        value = value * 10 + (text[at] - '0');
+        if (value > 32768) break;
+    }
+    if (negative) value = -value;
+    if (value < INT16_MIN || value > INT16_MAX) throw RaisedError(kErrorOverflow, "Corvane", "Overflow");
+    return static_cast<std::int16_t>(value);
 }
 
 std::string ControllerErrorText(std::int32_t code) {

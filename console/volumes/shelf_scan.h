@@ -1,5 +1,5 @@
-// The shelves scan without widgets: checking the range typed in the dialog,
-// starting the scan and one poll of its progress.
+// The shelves scan without widgets: the shelf numbers typed in the dialog
+// and one poll of a running scan.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +18,11 @@ struct ShelfRange {
     std::int16_t last = 0;
 };
 
-// The range typed into From and To: the message to show when it is not whole
-// numbers within 1..maxShelf with From not after To, else the range.
-std::optional<std::string> CheckShelfRange(const std::string& from, const std::string& to, int maxShelf,
-                                           ShelfRange& range);
+// A shelf number as typed into From or To: its leading whole number (blanks,
+// a sign and digits; 0 when there is none), like the range itself sent on
+// without any further test. A number that does not fit the request's 16
+// bits raises the overflow error.
+std::int16_t ShelfNumberAsTyped(const std::string& text);
 
 struct ScanProgress {
     int percent = 0;

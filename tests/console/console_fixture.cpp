@@ -19,7 +19,7 @@ void ConsoleWorld::UseLoopbackAddress() {
     addressSource = [] { return std::string("127.0.0.1"); };
 }
 
-ConsoleWorld::ConsoleWorld(const std::vector<std::string>& daemonArgs) {
+ConsoleWorld::ConsoleWorld(const std::vector<std::string>& daemonArgs) : daemonArgs_(daemonArgs) {
     const std::string root = folder_.path().toStdString();
     ::setenv("NIMBREL_CONFIG_DIR", (root + "/config").c_str(), 1);
     daemon_ = std::make_unique<Daemon>(root, daemonArgs);
@@ -34,6 +34,11 @@ ConsoleWorld::ConsoleWorld(const std::vector<std::string>& daemonArgs) {
 }
 
 ConsoleWorld::~ConsoleWorld() { SetWorkstationAddressSource(nullptr); }
+
+void ConsoleWorld::RestartServer() {
+    daemon_.reset();
+    daemon_ = std::make_unique<Daemon>(folder_.path().toStdString(), daemonArgs_);
+}
 
 std::vector<std::string> ConsoleWorld::ControlLines(const std::string& command) const {
     std::istringstream in(Control(command));

@@ -23,6 +23,11 @@ public:
     std::string Control(const std::string& command) const { return daemon_->Control(command); }
     // The lines after the first of a control answer.
     std::vector<std::string> ControlLines(const std::string& command) const;
+    // Stops the simulator (every server leaves the network at once).
+    void StopServer() { daemon_->Stop(); }
+    // Stops the simulator if it runs and starts it again on the same folder
+    // (the servers forget every connection and open file).
+    void RestartServer();
 
     // The workstation's address as the servers see it; a test may replace it.
     static std::function<std::string()> addressSource;
@@ -30,6 +35,7 @@ public:
 
 private:
     QTemporaryDir folder_;
+    std::vector<std::string> daemonArgs_;
     std::unique_ptr<Daemon> daemon_;
 };
 

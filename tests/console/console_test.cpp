@@ -3,6 +3,7 @@
 // timer's refresh rules, the information labels, the users list, reboot and
 // bad input. Boxes are answered by ConsoleUi; timer ticks are "clicked".
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +14,12 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <map>
+
 #include "common/texts.h"
 #include "console/console_grid.h"
 #include "console/remote_console_form.h"
+#include "console/texts_table.h"
 #include "console/user_columns.h"
 #include "netmgt/channel.h"
 #include "netmgt/server_table.h"
@@ -228,6 +232,16 @@ private slots:
         QCOMPARE(QString::fromStdString(console::VersionText(4100)), QString("4.10"));
         QCOMPARE(QString::fromStdString(console::VersionText(4101)), QString("4.10a"));
         QCOMPARE(QString::fromStdString(console::VersionText(4000)), QString("4.00"));
+    }
+
+    // One definition per text and bank: a second one with other wording
+    // would make the text depend on the order of the table (1851 did).
+    void everyTextOfTheTableIsDefinedOnce() {
+        std::map<int, std::string> seen;
+        QStringList twice;
+        for (const TextEntry& entry : console::CorvaneTexts())
+            if (!seen.emplace(entry.id, entry.text).second) twice << QString::number(entry.id);
+        QCOMPARE(twice, QStringList{});
     }
 
     // ---- Timer ----
@@ -587,6 +601,49 @@ private slots:
         QVERIFY(g.bottom() < rowTop);
     }
 
+    // A popup opened from a scrolled grid goes next to the row that was
+    // clicked or entered, not next to the row of that number from the top.
+    void popupOfAScrolledGridGoesNextToTheChosenRow_data() {
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<int>("row");
+        QTest::newRow("double-click") << false << 24;
+        QTest::newRow("Enter") << true << 24;
+        QTest::newRow("double-click, last row") << false << 40;
+        QTest::newRow("Enter, last row") << true << 40;
+    }
+
+    void popupOfAScrolledGridGoesNextToTheChosenRow() {
+        QFETCH(bool, byEnter);
+        QFETCH(int, row);
+        console::ConsoleGrid grid("GridTest", console::MarkColumn::Yes, nullptr);
+        grid.SetColumnCount(3);
+        grid.resize(400, 8 * grid.verticalHeader()->defaultSectionSize());
+        for (int i = 1; i <= 40; ++i) grid.SetText(grid.AddRow(), 1, "row " + std::to_string(i));
+        QWidget popup;
+        console::ConsoleGrid inner("GridInner", console::MarkColumn::No, &popup);
+        inner.SetColumnCount(2);
+        inner.AddRow();
+        popup.resize(300, 80);
+        inner.setGeometry(0, 0, 300, 80);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        grid.move(screen.left() + 10, screen.top() + 10);
+        grid.show();
+        grid.scrollToItem(grid.item(row - 1, 1), QAbstractItemView::PositionAtCenter);
+        QVERIFY(grid.rowAt(0) > 0);  // really scrolled
+        const int top = grid.rowViewportPosition(row - 1);
+        QVERIFY(top >= 0 && top < grid.viewport()->height());
+        if (byEnter) {
+            grid.SetRow(row);
+            grid.HandleKeyUp(Qt::Key_Return);
+        } else {
+            grid.HandleMouseUp(Qt::LeftButton, top + 2);
+        }
+        int gridHeight = 0;
+        const QRect g = grid.PopupGeometry(&popup, &inner, &gridHeight);
+        const int rowBottom = grid.viewport()->mapToGlobal(QPoint(0, top)).y() + grid.rowHeight(row - 1) + 1;
+        QCOMPARE(g.top(), rowBottom);
+    }
+
     // ---- Reboot ----
 
     void rebootRefusesWithoutConnectionAndWithOthersConnected() {
@@ -666,6 +723,69 @@ private slots:
         world->Control("fault AURORA return");
     }
 
+    // The users list fills at load while the server leaves: said once, the
+    // load goes on, and the outage is not reported again by the refreshes.
+    void serverLeavingWhileTheUsersFillAtLoadLetsTheLoadGoOn() {
+        int yields = 0;
+        ui->onDoEvents = [&] {
+            if (++yields == 2) world->Control("fault AURORA vanish");
+        };
+        ui->Answer(kAnswerOk);
+        RemoteConsoleForm* form = Start();
+        ui->onDoEvents = nullptr;
+        QVERIFY(form);
+        QCOMPARE(open->ended, 0);
+        QVERIFY(form->ConsoleReady && form->TimerRemoteConsole->isActive());
+        QCOMPARE(ui->Boxes().size(), std::size_t{1});
+        QCOMPARE(ui->Boxes()[0].title, LoadText(271));
+        for (int i = 0; i < 2; ++i) {
+            form->SecondsSinceRefresh = form->ServerRefreshRate;
+            Tick(form);
+        }
+        QCOMPARE(ui->Boxes().size(), std::size_t{1});
+        world->Control("fault AURORA return");
+        world->Control("connect AURORA PAT 127.0.50.1 netware");
+        form->SecondsSinceRefresh = form->ServerRefreshRate;
+        Tick(form);
+        QCOMPARE(Label(form, "lblConnectedUsers").toInt(), SessionCount(*world, "AURORA"));
+        form->c3dClose_Click();
+        for (const auto& line : world->ControlLines("sessions AURORA"))
+            if (line.find("user=PAT") != std::string::npos)
+                world->Control("disconnect AURORA " + line.substr(7, line.find(' ') - 7));
+    }
+
+    // The simulator stops and comes back: one report for the whole outage,
+    // then the protocol file is opened anew and the refreshes follow the
+    // server again.
+    void aRestartedServerIsReportedOnceAndFollowedAgain() {
+        RemoteConsoleForm* form = Start();
+        QVERIFY(form);
+        Tick(form);
+        world->StopServer();
+        ui->Answer(kAnswerOk);
+        for (int i = 0; i < 3; ++i) {
+            form->SecondsSinceRefresh = form->ServerRefreshRate;
+            Tick(form);
+        }
+        QCOMPARE(ui->Boxes().size(), std::size_t{1});
+        world->RestartServer();
+        QVERIFY(world->Server().Running());
+        for (const char* user : {"PAT", "LEE"}) {
+            world->Control(std::string("connect AURORA ") + user + " 127.0.50.1 netware");
+            form->SecondsSinceRefresh = form->ServerRefreshRate;
+            Tick(form);
+            QCOMPARE(Label(form, "lblConnectedUsers").toInt(), SessionCount(*world, "AURORA"));
+        }
+        QCOMPARE(ui->Boxes().size(), std::size_t{1});
+        // The connection made anew is the console's own from now on.
+        const std::string own = "number=" + std::to_string(form->UserConnectionID) + " user=SUPERVISOR ";
+        const auto sessions = world->ControlLines("sessions AURORA");
+        QVERIFY(std::any_of(sessions.begin(), sessions.end(),
+                            [&](const std::string& line) { return line.rfind(own, 0) == 0; }));
+        form->c3dClose_Click();
+        QCOMPARE(open->ended, 1);
+    }
+
     void protocolFileThatStartsFailingGivesOneErrorPerRefresh() {
         RemoteConsoleForm* form = Start();
         QVERIFY(form);
@@ -677,10 +797,20 @@ private slots:
         QCOMPARE(ui->Boxes().size(), std::size_t{1});
         Tick(form, 5);  // not due again: nothing is read, nothing shown
         QCOMPARE(ui->Boxes().size(), std::size_t{1});
+        // Due again while it still fails: nothing more is shown, and trying the
+        // protocol file anew leaves no extra connections behind.
+        const int sessionsOut = SessionCount(*world, "AURORA");
+        for (int i = 0; i < 3; ++i) {
+            form->SecondsSinceRefresh = form->ServerRefreshRate;
+            Tick(form);
+        }
+        QCOMPARE(ui->Boxes().size(), std::size_t{1});
+        QCOMPARE(SessionCount(*world, "AURORA"), sessionsOut);
         QVERIFY(form->ConsoleReady);
         form->c3dClose_Click();
         QCOMPARE(open->ended, 1);
     }
+
 };
 
 #include "console/console_state.h"

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -222,7 +223,7 @@ private slots:
         ui->QueueAnswer(kAnswerOk);
         window->cmdCancel_Click();
         QCOMPARE(ui->Boxes().back().text,
-                 std::string("Cannot abort the Mirrorplex process.\nThe server answered with error code 9."));
+                 std::string("Cannot abort the Mirrorplex process.\nError code: 9"));
         QVERIFY(tracker.MirrorplexInProgress());
         // The next poll sees the finished copy.
         ui->QueueAnswer(kAnswerOk);
@@ -277,16 +278,55 @@ private slots:
         QCOMPARE(to->text(), QString("100"));  // never beyond the shelves
         dialog.spnFrom_SpinUp();
         QCOMPARE(from->text(), QString("2"));
-        to->setText("1");
-        ui->QueueAnswer(kAnswerOk);
-        dialog.c3dRescan_Click();
-        QVERIFY(!dialog.fRescan);  // backwards: the dialog stays
-        QCOMPARE(ui->Boxes().back().text, std::string("The first shelf (2) comes after the last shelf (1)."));
         to->setText("10");
         dialog.c3dRescan_Click();
         QVERIFY(dialog.fRescan && !dialog.fRescanWholeJukebox);
         QCOMPARE(dialog.ShelfFrom, std::int16_t(2));
         QCOMPARE(dialog.ShelfTo, std::int16_t(10));
+    }
+
+    // A range is sent as typed, without a test of its own: the server's
+    // refusal is what the user sees, and no progress window opens.
+    void aRangeTheServerRefusesIsSentAndItsAnswerShown_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("backwards") << "20" << "10";
+        QTest::newRow("beyond the last shelf") << "1" << "101";
+        QTest::newRow("shelf 0") << "0" << "5";
+        QTest::newRow("not a number") << "abc" << "5";
+    }
+    void aRangeTheServerRefusesIsSentAndItsAnswerShown() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        ScanTracker tracker(*host);
+        WhenModal<frmScanJukeboxShelves>([from, to](frmScanJukeboxShelves* d) {
+            d->findChild<QCheckBox*>("chkRescanJukebox")->setChecked(false);
+            d->findChild<QLineEdit*>("txtFrom")->setText(from);
+            d->findChild<QLineEdit*>("txtTo")->setText(to);
+            d->c3dRescan_Click();
+        });
+        ui->QueueAnswer(kAnswerOk);
+        tracker.ScanShelvesForSingleJukebox(1, 100, "AURORA");
+        QCOMPARE(ui->Boxes().size(), std::size_t(1));
+        QCOMPARE(ui->Boxes().back().text, LoadText(1604) + "\n" + LoadText(1851, {{"|1", "3"}}));  // no such shelf
+        QVERIFY(!tracker.ProgressWindow());
+        QVERIFY(!tracker.ScanInProgress());
+    }
+
+    // Beyond the request's 16 bits: the overflow error, and the dialog stays.
+    void aShelfNumberBeyond16BitsKeepsTheDialogOpen() {
+        frmScanJukeboxShelves dialog;
+        dialog.MaxShelfNumber = 100;
+        dialog.JukeboxNumber = 1;
+        dialog.Form_Load();
+        dialog.findChild<QCheckBox*>("chkRescanJukebox")->setChecked(false);
+        dialog.findChild<QLineEdit*>("txtTo")->setText("40000");
+        ui->QueueAnswer(kAnswerOk);
+        dialog.c3dRescan_Click();
+        QVERIFY(!dialog.fRescan);
+        QCOMPARE(ui->Boxes().size(), std::size_t(1));
+        QVERIFY(ui->Boxes().back().text.find("Overflow") != std::string::npos);
+        QCOMPARE(TraceDepth(), std::int16_t(0));
     }
 
     void scanOfARangeToItsEndPolledByTheTimer() {
@@ -330,7 +370,7 @@ private slots:
         ScanTracker other(*host);
         other.ScanShelvesForSingleJukebox(2, 400, "AURORA");
         QCOMPARE(ui->Boxes().back().text,
-                 std::string("Cannot scan requested shelves.\nThe server answered with error code 8."));
+                 std::string("Cannot scan requested shelves.\nError code: 8"));
         QVERIFY(!other.ProgressWindow());
         QVERIFY(!other.ScanInProgress());
         // Abort.
@@ -344,6 +384,25 @@ private slots:
         tracker.CloseForUnload();
         QVERIFY(!tracker.ProgressWindow());
         QVERIFY(!tracker.ScanInProgress());
+    }
+
+    // A second scan takes the progress window's place; the first scan is
+    // not aborted on the way (its jukebox stays busy at the server).
+    void aSecondScanLeavesTheFirstRunning() {
+        ScanTracker tracker(*host);
+        WhenModal<frmScanJukeboxShelves>([](frmScanJukeboxShelves* d) { d->c3dRescan_Click(); });
+        tracker.ScanShelvesForSingleJukebox(2, 400, "AURORA");
+        QPointer<frmScanProgress> first = tracker.ProgressWindow();
+        QVERIFY(first);
+        WhenModal<frmScanJukeboxShelves>([](frmScanJukeboxShelves* d) { d->c3dRescan_Click(); });
+        tracker.ScanShelvesForSingleJukebox(1, 100, "AURORA");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
+        QVERIFY(tracker.ProgressWindow());
+        QCOMPARE(tracker.ProgressWindow()->JukeboxIndex, std::int16_t(1));
+        for (std::int32_t jukebox : {1, 2})
+            QCOMPARE(NetMgtScanShelves(1, static_cast<std::int16_t>(jukebox), 1, 1), std::int16_t(8));
+        QVERIFY(ui->Boxes().empty());
     }
 
     void scanCancelledInTheDialogStartsNothing() {

@@ -1,6 +1,7 @@
 // The shelf range typed in the scan dialog and the polls of a running scan.
 #include <gtest/gtest.h>
 
+#include "common/error.h"
 #include "common/texts.h"
 #include "common/trace.h"
 #include "console/volumes/shelf_scan.h"
@@ -12,48 +13,35 @@
 namespace nimbrel::console {
 namespace {
 
-struct RangeCase {
-    const char* from;
-    const char* to;
-    bool accepted;
-    int first, last;
+// Shelf numbers go to the server as typed: their leading whole number,
+// whatever the range; only a number beyond the request's 16 bits is refused.
+struct TypedCase {
+    const char* typed;
+    int value;  // -99999: the overflow error
 };
 
-class ShelfRangeTest : public ::testing::TestWithParam<RangeCase> {};
+class ShelfNumberTypedTest : public ::testing::TestWithParam<TypedCase> {};
 
-TEST_P(ShelfRangeTest, TypedRange) {
-    testing::InstallVolumeTexts();
-    SetTextBankOffsetForTests(0);
-    const RangeCase& c = GetParam();
-    ShelfRange range;
-    const auto problem = CheckShelfRange(c.from, c.to, 100, range);
-    EXPECT_EQ(!problem.has_value(), c.accepted) << (problem ? *problem : "");
-    if (c.accepted) {
-        EXPECT_EQ(range.first, c.first);
-        EXPECT_EQ(range.last, c.last);
+TEST_P(ShelfNumberTypedTest, SentAsTyped) {
+    const TypedCase& c = GetParam();
+    if (c.value == -99999) {
+        try {
+            ShelfNumberAsTyped(c.typed);
+            FAIL() << "no overflow for " << c.typed;
+        } catch (const RaisedError& e) {
+            EXPECT_EQ(e.Number(), 6);
+        }
     } else {
-        EXPECT_FALSE(problem->empty());
+        EXPECT_EQ(ShelfNumberAsTyped(c.typed), c.value) << c.typed;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ShelfRangeTest,
-                         ::testing::Values(RangeCase{"1", "100", true, 1, 100}, RangeCase{" 7 ", "7", true, 7, 7},
-                                           RangeCase{"20", "10", false, 0, 0}, RangeCase{"1", "101", false, 0, 0},
-                                           RangeCase{"0", "5", false, 0, 0}, RangeCase{"-3", "5", false, 0, 0},
-                                           RangeCase{"", "5", false, 0, 0}, RangeCase{"1x", "5", false, 0, 0},
-                                           RangeCase{"1", "99999999999", false, 0, 0}),
-                         [](const ::testing::TestParamInfo<RangeCase>& info) {
-                             return std::string(info.param.accepted ? "Accepted" : "Refused") +
-                                    std::to_string(info.index);
-                         });
-
-TEST(ShelfRange, BackwardsRangeNamesBothShelves) {
-    testing::InstallVolumeTexts();
-    SetTextBankOffsetForTests(0);
-    ShelfRange range;
-    EXPECT_EQ(*CheckShelfRange("20", "10", 100, range), "The first shelf (20) comes after the last shelf (10).");
-    EXPECT_EQ(*CheckShelfRange("1", "400", 100, range), "Shelf numbers must be whole numbers from 1 to 100.");
-}
+INSTANTIATE_TEST_SUITE_P(Cases, ShelfNumberTypedTest,
+                         ::testing::Values(TypedCase{"100", 100}, TypedCase{" 7 ", 7}, TypedCase{"400", 400},
+                                           TypedCase{"0", 0}, TypedCase{"-3", -3}, TypedCase{"", 0},
+                                           TypedCase{"1x", 1}, TypedCase{"x1", 0}, TypedCase{"32767", 32767},
+                                           TypedCase{"32768", -99999}, TypedCase{"99999999999", -99999},
+                                           TypedCase{"-32768", -32768}));
 
 class ShelfScanPoll : public ::testing::Test {
 protected:
@@ -99,7 +87,7 @@ TEST_F(ShelfScanPoll, AShelfErrorIsReportedOnceAndCountsAsDone) {
     ASSERT_EQ(ui.Boxes().size(), 1u);
     EXPECT_EQ(ui.Boxes()[0].text,
               "The server reported an error while scanning shelf 9 on the jukebox.\n"
-              "The server answered with error code 33.");
+              "Error code: 33");
     server.clock.Advance(500);
     PollShelfScan(1, 1, {8, 10}, reported);
     EXPECT_EQ(ui.Boxes().size(), 1u);  // not again at the next poll
@@ -109,7 +97,7 @@ TEST_F(ShelfScanPoll, AControllerErrorClosesTheProgress) {
     struct Case { std::uint32_t code; const char* text; } cases[] = {
         {13, "The picker could not grip the disc."},
         {2, "The jukebox is not known to the server."},
-        {250, "The server answered with error code 250."},  // no description: the code itself
+        {250, "Error code: 250"},  // no description: the code itself
     };
     for (const auto& c : cases) {
         ASSERT_EQ(NetMgtScanShelves(1, 1, 1, 20), 0);

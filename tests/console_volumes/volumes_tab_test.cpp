@@ -3,8 +3,10 @@
 // the simulator changes under them.
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -12,6 +14,7 @@
 
 #include <functional>
 
+#include "common/settings.h"
 #include "common/texts.h"
 #include "common/trace.h"
 #include "console/console_grid.h"
@@ -25,6 +28,7 @@
 #include "console/volumes/mirrorplex_tracker.h"
 #include "console/volumes/scan_shelves_form.h"
 #include "console/volumes/scan_tracker.h"
+#include "netmgt/channel.h"
 #include "netmgt/dialog_screens.h"
 #include "netmgt/mirror_requests.h"
 #include "netmgt/volume_requests.h"
@@ -178,7 +182,7 @@ private slots:
         form->c3dDismount_Click();
         // The server refused; the read-back check sees the volume still there.
         QCOMPARE(QString::fromStdString(ui->Boxes().back().text),
-                 QString("Dismount action failed.\nThe server answered with error code 100."));
+                 QString("Dismount action failed.\nError code: 100"));
         QVERIFY(RowNamed(Volumes(), "OLDREF") > 0);
         QVERIFY(server->aurora->FindVolume(14)->mounted);
     }
@@ -228,6 +232,37 @@ private slots:
         QCOMPARE(QString::fromStdString(ui->Boxes().back().text), QString("The disc on shelf 1 has been mounted."));
         QVERIFY(!server->aurora->FindVolume(8));
         QVERIFY(ConsoleIdle);
+    }
+
+    // Replace acts only on a disc on a jukebox shelf; for any other target
+    // the button is grey rather than a click that does nothing.
+    void replaceIsOfferedOnlyForADiscOnAShelf_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("marked");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("disc on a shelf") << "AURORA" << "ARCHIVE1" << "" << true;
+        QTest::newRow("CD-ROM in a drive") << "AURORA" << "REFLIB" << "" << false;
+        QTest::newRow("drive volume marked, shelf row current") << "AURORA" << "ARCHIVE1" << "REFLIB" << false;
+        QTest::newRow("shelf disc marked, drive row current") << "AURORA" << "REFLIB" << "ARCHIVE1" << true;
+        QTest::newRow("server without jukeboxes") << "BOREAS" << "CDROM1" << "" << false;
+    }
+    void replaceIsOfferedOnlyForADiscOnAShelf() {
+        QFETCH(QString, server);
+        QFETCH(QString, current);
+        QFETCH(QString, marked);
+        QFETCH(bool, enabled);
+        static std::string name;
+        name = server.toStdString();
+        Open(name.c_str());
+        if (!marked.isEmpty()) {
+            Volumes().SetMarked(RowNamed(Volumes(), marked.toStdString()), true);
+            form->NumberOfSelectedVolumes = 1;
+        }
+        Volumes().SetRow(RowNamed(Volumes(), current.toStdString()));
+        form->SetVolumeButtonsEnabledMode();
+        QCOMPARE(form->c3dReplace->isEnabled(), enabled);
+        QVERIFY(form->c3dDismount->isEnabled());
     }
 
     void renameAcceptedAndRefused_data() {
@@ -316,6 +351,53 @@ private slots:
                  QString("4: as Mirrorplex Volume "));
     }
 
+    // The automatic refresh comes every ServerRefreshRate seconds counted in
+    // the timer's real interval: 10 s ticks, the Mirrorplex poll's ticks that
+    // stay after a copy, and every tick for a rate of 0.
+    void automaticRefreshFollowsTheTimersInterval_data() {
+        QTest::addColumn<QString>("refreshRate");  // the setting; empty: not set
+        QTest::addColumn<int>("mirroringRate");    // 0: no copy first
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("10 s ticks") << "" << 0 << 10000 << 18;
+        QTest::newRow("after a copy polled every 5 s") << "" << 5 << 5000 << 36;
+        QTest::newRow("after a copy polled every 40 s") << "" << 40 << 1000 << 180;
+        QTest::newRow("rate 0") << "0" << 0 << 10000 << 1;
+    }
+    void automaticRefreshFollowsTheTimersInterval() {
+        QFETCH(QString, refreshRate);
+        QFETCH(int, mirroringRate);
+        QFETCH(int, intervalMs);
+        QFETCH(int, ticks);
+        QTemporaryDir config;
+        ::setenv("NIMBREL_CONFIG_DIR", config.path().toUtf8().constData(), 1);
+        if (!refreshRate.isEmpty()) WriteSettingText("Init", "ServerRefreshRate", refreshRate.toStdString(), "mavren.ini");
+        Open();
+        ::unsetenv("NIMBREL_CONFIG_DIR");
+        form->ConsoleReady = true;  // as after a load
+        if (mirroringRate > 0) {
+            form->MirrorProgressRefreshInterval = mirroringRate;
+            Volumes().SetRow(RowNamed(Volumes(), "REFLIB"));
+            WhenModal<frmMirrorplex>([](frmMirrorplex* d) { d->cmdStartMirrorplex_Click(); });
+            form->c3dMirror_Click();
+            QVERIFY(form->MirrorplexInProgress);
+            server->clock.Advance(60000);
+            ui->QueueAnswer(kAnswerOk);  // completed
+            for (int i = 0; i < 100 && form->MirrorplexInProgress; ++i) form->TimerRemoteConsole_Timer();
+            QVERIFY(!form->MirrorplexInProgress);
+        }
+        QCOMPARE(form->TimerRemoteConsole->interval(), intervalMs);
+        auto connected = [&] { return form->InfoLabel("lblConnectedUsers")->text().toInt(); };
+        form->SecondsSinceRefresh = form->ServerRefreshRate;  // due, as at the first tick after a load
+        form->TimerRemoteConsole_Timer();
+        const int before = connected();
+        server->aurora->OpenSession("PAT", "127.0.0.9", sim::kSessionNetWare);
+        for (int i = 1; i < ticks; ++i) form->TimerRemoteConsole_Timer();
+        QCOMPARE(connected(), before);
+        form->TimerRemoteConsole_Timer();
+        QCOMPARE(connected(), before + 1);
+    }
+
     void mirrorplexRefusedForLackOfSpace() {
         Open();
         QVERIFY(server->aurora->SetMirrorFreeClusters('E', 10));
@@ -329,7 +411,38 @@ private slots:
         QVERIFY(!form->Mirrorplex().ProgressWindow());
     }
 
+    // The protocol file closed under the console (every request answers 66):
+    // the Mirrorplex dialog still opens, and Start shows the refusal with its
+    // code instead of a button that does nothing.
+    void mirrorplexWithTheProtocolFileClosedShowsTheRefusal() {
+        Open();
+        Volumes().SetRow(RowNamed(Volumes(), "REFLIB"));
+        form->SetVolumeButtonsEnabledMode();
+        std::int16_t index = 1;
+        NetMgt_ServerProtocolDisable(index);
+        int letters = -1;
+        WhenModal<frmMirrorplex>([&letters](frmMirrorplex* d) {
+            letters = d->findChild<QComboBox*>("cmbDriveLetters")->count();
+            d->cmdStartMirrorplex_Click();
+        });
+        ui->QueueAnswer(kAnswerOk);
+        form->c3dMirror_Click();
+        QCOMPARE(letters, 0);
+        QCOMPARE(ui->Boxes().size(), std::size_t(1));
+        QCOMPARE(ui->Boxes().back().title, std::string("Cannot Mirrorplex volume REFLIB"));
+        QCOMPARE(ui->Boxes().back().text, LoadText(1610, {{"|1", "66"}}));
+        QVERIFY(!form->MirrorplexInProgress);
+    }
+
+    // A progress that cannot be read ends the Mirrorplex with text 1624,
+    // whether the transfer fails or the request answers a refusal.
+    void aCopyRunningAtLoadIsPickedUpAndSurvivesAServerKilledMidCopy_data() {
+        QTest::addColumn<bool>("protocolFileClosed");
+        QTest::newRow("server gone: the transfer fails") << false;
+        QTest::newRow("protocol file closed: the request answers 66") << true;
+    }
     void aCopyRunningAtLoadIsPickedUpAndSurvivesAServerKilledMidCopy() {
+        QFETCH(bool, protocolFileClosed);
         server = std::make_unique<testing::AuroraInProcess>();
         QCOMPARE(NetMgtMirrorVolume(1, 4, kMirrorStart), std::int16_t(0));
         server->clock.Advance(30000);
@@ -341,9 +454,15 @@ private slots:
         QVERIFY(form->Mirrorplex().ProgressWindow());
         QCOMPARE(form->Mirrorplex().ProgressWindow()->Percent(), 50);
         QVERIFY(!form->c3dMirror->isEnabled());
-        server->aurora->SetFaults(sim::Faults{false, false, true, 0});
+        if (protocolFileClosed) {
+            std::int16_t index = 1;
+            NetMgt_ServerProtocolDisable(index);
+        } else {
+            server->aurora->SetFaults(sim::Faults{false, false, true, 0});
+        }
         ui->QueueAnswer(kAnswerOk);
         form->DisplayMirrorplexProgressBar();
+        QCOMPARE(ui->Boxes().size(), std::size_t(1));
         QCOMPARE(ui->Boxes().back().text, std::string("Cannot receive Mirrorplex progress information."));
         QVERIFY(!form->MirrorplexInProgress);
         QCOMPARE(TraceDepth(), std::int16_t(0));
