@@ -211,7 +211,7 @@ private:
 };
 
 SmbFront::SmbFront(const Simulator& simulator, std::string sharesRoot, SmbFrontOptions options)
-    : options_(std::move(options)) {
+    : sharesRoot_(sharesRoot), options_(std::move(options)) {
     if (!Loopback(options_.address))
         throw RaisedError(EINVAL, kSource, "smbd serves only loopback addresses, not " + options_.address);
     if (::geteuid() != 0)
@@ -262,6 +262,14 @@ SmbFront::~SmbFront() {
 }
 
 void SmbFront::Start() {
+    // smbd opens the shares under each user's own uid: every folder above them must let others pass.
+    for (fs::path p = fs::path(sharesRoot_).parent_path(); !p.empty(); p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0)
+            throw RaisedError(EACCES, kSource,
+                              "smbd cannot reach the shares: " + p.string() + " does not let other users pass");
+        if (p == p.parent_path()) break;
+    }
     for (auto& i : instances_) i->Prepare();
     for (auto& i : instances_) i->Start();
 }

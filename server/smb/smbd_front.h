@@ -62,6 +62,7 @@ private:
     std::vector<std::unique_ptr<Instance>> instances_;
     std::map<std::string, uid_t> uids_;
     std::string folder_;
+    std::string sharesRoot_;
     SmbFrontOptions options_;
 };
 
