@@ -27,23 +27,11 @@ constexpr int kTimeoutMs = 2000;
 // MARY's connection from this workstation (the scenario has one of hers from elsewhere).
 constexpr const char* kMaryOverSmb = "user=MARY address=127\\.0\\.0\\.1 type=microsoft";
 
-class SmbClientTest : public ::testing::Test {
+class SmbClientTest : public SmbServerTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!SmbUnavailableReason().empty()) return;
-        server = new SmbServer();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override {
-        if (std::string why = SmbUnavailableReason(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(server->Running()) << server->Folder().Read("daemon.log");
-    }
     void TearDown() override {
         SetNetworkClient(nullptr);
-        if (server && server->Endpoint("AURORA").empty()) server->StartSmbd("AURORA");
+        SmbServerTest::TearDown();
     }
 
     // A client of its own per test: sessions never leak from one case into the next.
@@ -64,11 +52,7 @@ protected:
         }
         return false;
     }
-
-    static SmbServer* server;
 };
-
-SmbServer* SmbClientTest::server = nullptr;
 
 struct ConnectCase {
     const char* name;

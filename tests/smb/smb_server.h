@@ -3,6 +3,8 @@
 // passwords), started for one test and always stopped, pass or fail.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -36,6 +38,29 @@ public:
 private:
     TempDir dir_;
     std::unique_ptr<Daemon> daemon_;
+};
+
+// The fixture of the smb tests: one SmbServer for all cases of a program,
+// skipped with the reason where smbd cannot run; a killed AURORA smbd is
+// started again after each case.
+class SmbServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (SmbUnavailableReason().empty()) server = new SmbServer();
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        if (std::string why = SmbUnavailableReason(); !why.empty()) GTEST_SKIP() << why;
+        ASSERT_TRUE(server->Running()) << server->Folder().Read("daemon.log");
+    }
+    void TearDown() override {
+        if (server && server->Endpoint("AURORA").empty()) server->StartSmbd("AURORA");
+    }
+
+    static inline SmbServer* server = nullptr;
 };
 
 }  // namespace nimbrel::testing
