@@ -206,26 +206,10 @@ public:
     ShareFiles* Files() override { return this; }
 
     std::int32_t Open(const std::string& networkPath, bool write, bool create, int& error) override {
-        std::shared_ptr<SmbSession> session;
-        std::string key;
         UncName unc;
-        {
-            std::lock_guard lock(mutex_);
-            auto parsed = ParseUnc(networkPath);
-            if (!parsed || parsed->share.empty() || parsed->path.empty()) {
-                error = EINVAL;
-                return -1;
-            }
-            unc = *parsed;
-            // Any share of a server with a session opens with that session, as on the workstation.
-            auto found = sessions_.find(Upper(unc.server));
-            if (found == sessions_.end()) {
-                error = EACCES;
-                return -1;
-            }
-            session = found->second;
-            key = Key(Upper(unc.server), Upper(unc.share));
-        }
+        std::shared_ptr<SmbSession> session = SessionOf(networkPath, unc, error);
+        if (!session) return -1;
+        const std::string key = Key(Upper(unc.server), Upper(unc.share));
         int flags = write ? O_RDWR : O_RDONLY;
         if (create) flags |= O_CREAT;
         _SMBCFILE* file = session->Open(unc.share, unc.path, flags, error);
@@ -245,6 +229,18 @@ public:
                          int& error) override {
         auto f = Find(handle, error);
         return f ? f->session->WriteAt(f->file, offset, data, error) : -1;
+    }
+
+    std::int64_t Size(std::int32_t handle, int& error) override {
+        auto f = Find(handle, error);
+        return f ? f->session->Size(f->file, error) : -1;
+    }
+
+    int MakeFolder(const std::string& networkPath) override {
+        UncName unc;
+        int error = 0;
+        std::shared_ptr<SmbSession> session = SessionOf(networkPath, unc, error);
+        return session ? session->MakeFolder(unc.share, unc.path) : error;
     }
 
     int Close(std::int32_t handle) override {
@@ -271,6 +267,24 @@ private:
     };
 
     static std::string Key(const std::string& server, const std::string& share) { return server + "\\" + share; }
+
+    // The session behind a path on a share: any share of a server with a
+    // session is reached with that session, as on the workstation.
+    std::shared_ptr<SmbSession> SessionOf(const std::string& networkPath, UncName& unc, int& error) {
+        std::lock_guard lock(mutex_);
+        auto parsed = ParseUnc(networkPath);
+        if (!parsed || parsed->share.empty() || parsed->path.empty()) {
+            error = EINVAL;
+            return nullptr;
+        }
+        unc = *parsed;
+        auto found = sessions_.find(Upper(unc.server));
+        if (found == sessions_.end()) {
+            error = EACCES;
+            return nullptr;
+        }
+        return found->second;
+    }
 
     std::uint32_t Fail(std::uint32_t answer, std::string description) {
         lastError_ = {answer, std::move(description)};

@@ -1,6 +1,7 @@
 #include "platform/share_files.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -42,6 +43,18 @@ std::optional<std::string> ReadShareFile(const std::string& networkPath, std::si
     in.read(content.data(), static_cast<std::streamsize>(limit));
     content.resize(static_cast<std::size_t>(in.gcount()));
     return content;
+}
+
+int MakeShareFolder(const std::string& networkPath) {
+    if (ShareFiles* files = networkPath.rfind("\\\\", 0) == 0 ? NetworkShareFiles() : nullptr)
+        return files->MakeFolder(networkPath);
+    int error = 0;
+    std::optional<std::string> local = ResolveNetworkPath(networkPath, error);
+    if (!local) return error;
+    std::error_code ec;
+    if (std::filesystem::is_directory(*local, ec)) return EEXIST;
+    if (!std::filesystem::create_directory(*local, ec) && ec) return ec.value();
+    return 0;
 }
 
 }  // namespace nimbrel::platform

@@ -22,12 +22,19 @@ public:
                                 int& error) = 0;
     virtual std::int64_t WriteAt(std::int32_t handle, std::uint64_t offset, std::span<const std::uint8_t> data,
                                  int& error) = 0;
+    // The file's size, or -1 with `error` set.
+    virtual std::int64_t Size(std::int32_t handle, int& error) = 0;
     // 0 or an errno.
     virtual int Close(std::int32_t handle) = 0;
+    // Makes the folder: 0, EEXIST when it is there, or an errno.
+    virtual int MakeFolder(const std::string& networkPath) = 0;
 };
 
 // The whole file at `networkPath` (a network path or a local one), at most
 // `limit` bytes; nullopt with `error` set when it cannot be read.
 std::optional<std::string> ReadShareFile(const std::string& networkPath, std::size_t limit, int& error);
+
+// Makes the folder at `networkPath`: 0, EEXIST when it is there, or an errno.
+int MakeShareFolder(const std::string& networkPath);
 
 }  // namespace nimbrel::platform

@@ -259,6 +259,23 @@ std::int64_t SmbSession::WriteAt(SMBCFILE* file, std::uint64_t offset, std::span
     return n;
 }
 
+std::int64_t SmbSession::Size(SMBCFILE* file, int& error) {
+    std::lock_guard lock(mutex_);
+    struct stat st {};
+    errno = 0;
+    if (smbc_getFunctionFstat(context_)(context_, file, &st) == 0) return st.st_size;
+    error = errno != 0 ? errno : EIO;
+    return -1;
+}
+
+int SmbSession::MakeFolder(const std::string& share, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (!context_) return ENOMEM;
+    errno = 0;
+    if (smbc_getFunctionMkdir(context_)(context_, Url(share, path).c_str(), 0777) == 0) return 0;
+    return errno != 0 ? errno : EIO;
+}
+
 int SmbSession::Close(SMBCFILE* file) {
     std::lock_guard lock(mutex_);
     errno = 0;

@@ -65,7 +65,10 @@ public:
     _SMBCFILE* Open(const std::string& share, const std::string& path, int flags, int& error);
     std::int64_t ReadAt(_SMBCFILE* file, std::uint64_t offset, std::span<std::uint8_t> out, int& error);
     std::int64_t WriteAt(_SMBCFILE* file, std::uint64_t offset, std::span<const std::uint8_t> data, int& error);
+    std::int64_t Size(_SMBCFILE* file, int& error);
     int Close(_SMBCFILE* file);
+    // 0, EEXIST or an errno.
+    int MakeFolder(const std::string& share, const std::string& path);
 
     // The auth callback's way back to the session.
     void FillCredentials(char* workgroup, int workgroupSize, char* user, int userSize, char* password,

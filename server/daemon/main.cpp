@@ -58,7 +58,8 @@ int RunDaemon(DaemonOptions& o) {
 
     std::set<uid_t> trusted = {::getuid()};
     trusted.insert(o.allowedUids.begin(), o.allowedUids.end());
-    EngineShareBackend backend(simulator, OpenStateDirectory(o.stateFolder.empty() ? root + "/.state" : o.stateFolder),
+    const std::string stateFolder = o.stateFolder.empty() ? root + "/.state" : o.stateFolder;
+    EngineShareBackend backend(simulator, OpenStateDirectory(stateFolder),
                                DefaultSession{o.defaultSession, o.defaultUser, o.defaultPassword, "127.0.0.1", trusted});
     FuseFront fuse(backend);
     ControlCommands commands(simulator, clock);
@@ -72,7 +73,7 @@ int RunDaemon(DaemonOptions& o) {
             s.users.push_back(SmbUser{name, password});
             WipeSecret(password);
         }
-        smb = std::make_unique<SmbFront>(simulator, root, std::move(s));
+        smb = std::make_unique<SmbFront>(simulator, root, stateFolder, std::move(s));
         SmbFront* front = smb.get();
         commands.AddExtension([front](const std::vector<std::string>& words) { return front->Control(words); });
     }

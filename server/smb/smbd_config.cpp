@@ -53,7 +53,12 @@ std::string SmbdConfigText(const SmbdSettings& s) {
         "[SYS]\n"
         "  path = " + s.sysPath + "\n"
         "  read only = no\n"
+        // Rights on the simulated servers come from their object databases,
+        // not from file modes: what one user makes, the others may change.
         "  create mask = 0666\n"
+        "  force create mode = 0666\n"
+        "  directory mask = 0777\n"
+        "  force directory mode = 0777\n"
         "[ADMIN]\n"
         "  path = " + s.adminPath + "\n"
         "  read only = yes\n";

@@ -210,7 +210,8 @@ private:
     int stdin_ = -1;
 };
 
-SmbFront::SmbFront(const Simulator& simulator, std::string sharesRoot, SmbFrontOptions options)
+SmbFront::SmbFront(const Simulator& simulator, std::string sharesRoot, const std::string& stateFolder,
+                   SmbFrontOptions options)
     : sharesRoot_(sharesRoot), options_(std::move(options)) {
     if (!Loopback(options_.address))
         throw RaisedError(EINVAL, kSource, "smbd serves only loopback addresses, not " + options_.address);
@@ -246,6 +247,12 @@ SmbFront::SmbFront(const Simulator& simulator, std::string sharesRoot, SmbFrontO
             s.users[u.name] = uids_[u.name];
         }
         instances_.push_back(std::make_unique<Instance>(name, s, accepted, options_));
+        // The users act under their own uids: the top of the SYS share (its
+        // real folder, made here before the mount covers it) lets them make folders.
+        const fs::path sys = fs::path(stateFolder) / engine->Name();
+        std::error_code ec;
+        fs::create_directories(sys, ec);
+        fs::permissions(sys, fs::perms::all, ec);
     }
     for (const auto& u : options_.users) {
         bool known = false;

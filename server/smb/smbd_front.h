@@ -42,7 +42,8 @@ class SmbFront : public Front {
 public:
     // Checks every user's password on the servers that know the user; a user
     // no server accepts, or an address outside loopback, raises RaisedError.
-    SmbFront(const Simulator& simulator, std::string sharesRoot, SmbFrontOptions options);
+    // `stateFolder`: where the daemon keeps the servers' real folders.
+    SmbFront(const Simulator& simulator, std::string sharesRoot, const std::string& stateFolder, SmbFrontOptions options);
     ~SmbFront() override;
 
     std::string Name() const override { return "smbd"; }

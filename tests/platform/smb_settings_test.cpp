@@ -112,5 +112,30 @@ TEST(SmbAnswers, ATimeoutNamesTheServerAndTheBound) {
     EXPECT_NE(SmbErrorDescription("AURORA", ECONNREFUSED, 1500).find("AURORA"), std::string::npos);
 }
 
+// SCREENS.TXT read over smb is looked up in its content, as a settings file is.
+TEST(SettingsContent, KeysAreFoundInTheirSectionAsInAFile) {
+    const std::string content = "; screens\r\n[Other]\r\nLine1=not this\r\n[screens]\r\n line1 = Insert disc %u\r\n"
+                                "Line2=\"quoted\"\r\nLine3=\r\n";
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"Screens", "Line1", "Insert disc %u"},  // any case, blanks trimmed, CR LF lines
+        {"Screens", "Line2", "quoted"},
+        {"Screens", "Line3", ""},
+        {"Screens", "Line4", "default"},
+        {"Other", "Line1", "not this"},
+        {"Missing", "Line1", "default"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadSettingTextIn(content, c.section, c.key, "default"), c.expected) << c.section << "/" << c.key;
+        // The same answers as the file reader gives for the same text.
+        TempDir dir;
+        dir.Write("screens.txt", content);
+        EXPECT_EQ(ReadSettingText(c.section, c.key, "default", dir.File("screens.txt")), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace nimbrel::platform

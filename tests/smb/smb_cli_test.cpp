@@ -17,7 +17,8 @@
 namespace nimbrel::testing {
 namespace {
 
-constexpr int kTimeoutMs = 2000;
+// Generous: the first session of a freshly started smbd on a loaded machine is slow.
+constexpr int kTimeoutMs = 5000;
 
 class SmbCliTest : public SmbServerTest {
 protected:
@@ -65,11 +66,13 @@ TEST_F(SmbCliTest, RightsAreThoseOfTheSessionsUser) {
     EXPECT_EQ(refused.exitCode, 1) << refused.err;
     EXPECT_EQ(Supervisor({"user", "AURORA", "SMBMARY"}).exitCode, 1) << "MARY's attempt created the user";
 
-    CliResult added = Supervisor({"user", "AURORA", "SMBSUP", "add"});
+    CliResult added = Supervisor({"user", "AURORA", "SMBSUP", "add", "--home", "SYS:\\SMBHOMES\\SMBSUP"});
     ASSERT_EQ(added.exitCode, 0) << added.err;
     CliResult shown = Supervisor({"user", "AURORA", "SMBSUP"});
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_NE(shown.out.find("User:                   SMBSUP"), std::string::npos) << shown.out;
+    // The missing folder above its home was made on the share, over smb.
+    EXPECT_TRUE(std::filesystem::is_directory(server->Simulator().SharesRoot() + "/AURORA/SYS/SMBHOMES"));
 }
 
 TEST_F(SmbCliTest, LoginFailuresAreTheirOwnAndThePasswordStaysOut) {

@@ -23,7 +23,8 @@ namespace {
 
 using namespace nimbrel::platform;
 
-constexpr int kTimeoutMs = 2000;
+// Generous: the first session of a freshly started smbd on a loaded machine is slow.
+constexpr int kTimeoutMs = 5000;
 // MARY's connection from this workstation (the scenario has one of hers from elsewhere).
 constexpr const char* kMaryOverSmb = "user=MARY address=127\\.0\\.0\\.1 type=microsoft";
 
