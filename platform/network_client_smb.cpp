@@ -216,19 +216,25 @@ public:
         if (!file) return -1;
         std::lock_guard lock(mutex_);
         const std::int32_t handle = ++lastFile_;
-        files_[handle] = OpenFile{session, file, key};
+        files_[handle] = OpenFile{session, file, key, unc.share, unc.path, flags & ~O_CREAT};
         return handle;
     }
 
     std::int64_t ReadAt(std::int32_t handle, std::uint64_t offset, std::span<std::uint8_t> out, int& error) override {
-        auto f = Find(handle, error);
-        return f ? f->session->ReadAt(f->file, offset, out, error) : -1;
+        auto f = Usable(handle, error);
+        if (!f) return -1;
+        std::int64_t n = f->session->ReadAt(f->file, offset, out, error);
+        if (n < 0) MarkStale(handle, error);
+        return n;
     }
 
     std::int64_t WriteAt(std::int32_t handle, std::uint64_t offset, std::span<const std::uint8_t> data,
                          int& error) override {
-        auto f = Find(handle, error);
-        return f ? f->session->WriteAt(f->file, offset, data, error) : -1;
+        auto f = Usable(handle, error);
+        if (!f) return -1;
+        std::int64_t n = f->session->WriteAt(f->file, offset, data, error);
+        if (n < 0) MarkStale(handle, error);
+        return n;
     }
 
     std::int64_t Size(std::int32_t handle, int& error) override {
@@ -260,6 +266,9 @@ private:
         std::shared_ptr<SmbSession> session;
         _SMBCFILE* file = nullptr;
         std::string key;  // SERVER\SHARE
+        std::string share, path;
+        int flags = 0;
+        bool stale = false;  // its transfer failed: opened again before the next one
     };
     struct Enumeration {
         std::vector<NetResource> all;
@@ -289,6 +298,35 @@ private:
     std::uint32_t Fail(std::uint32_t answer, std::string description) {
         lastError_ = {answer, std::move(description)};
         return answer;
+    }
+
+    // A transfer that failed may have lost the server's connection with it
+    // (a server restarted, a network gone for a while). The failure is
+    // reported once; the next transfer opens the file again, which makes
+    // the library log in again, as the workstation's own client reconnects.
+    // EINVAL is an answer of the server, not a lost connection.
+    void MarkStale(std::int32_t handle, int error) {
+        if (error == EINVAL) return;
+        std::lock_guard lock(mutex_);
+        if (auto found = files_.find(handle); found != files_.end()) found->second.stale = true;
+    }
+
+    std::optional<OpenFile> Usable(std::int32_t handle, int& error) {
+        auto f = Find(handle, error);
+        if (!f || !f->stale) return f;
+        _SMBCFILE* again = f->session->Open(f->share, f->path, f->flags, error);
+        if (!again) return std::nullopt;
+        f->session->Close(f->file);
+        std::lock_guard lock(mutex_);
+        auto found = files_.find(handle);
+        if (found == files_.end()) {
+            f->session->Close(again);
+            error = EBADF;
+            return std::nullopt;
+        }
+        found->second.file = again;
+        found->second.stale = false;
+        return found->second;
     }
 
     std::optional<OpenFile> Find(std::int32_t handle, int& error) {

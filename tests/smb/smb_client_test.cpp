@@ -182,14 +182,14 @@ TEST_F(SmbClientTest, ADeadServerFailsWithinTheBoundAndARestartedOneIsReachedAga
     EXPECT_LT(client->Files()->ReadAt(file, 0x0800, reply, error), 0);
     EXPECT_NE(error, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTimeoutMs + 3000));
-    client->Files()->Close(file);
+    // Still gone: the next transfer fails too, as quickly.
+    EXPECT_LT(client->Files()->ReadAt(file, 0x0800, reply, error), 0);
 
     ASSERT_TRUE(server->StartSmbd("AURORA"));
-    // The session's credentials are still in memory: opening again reconnects.
-    file = client->Files()->Open("\\\\AURORA\\SYS\\$NETMGT$.QDX", true, true, error);
-    ASSERT_GE(file, 1) << error;
+    // The same handle works again: the session's credentials are still in
+    // memory, and the file is opened again on a new connection.
     EXPECT_EQ(client->Files()->ReadAt(file, 0x0800, reply, error), 4) << error;
-    client->Files()->Close(file);
+    EXPECT_EQ(client->Files()->Close(file), 0);
 }
 
 }  // namespace
