@@ -161,6 +161,8 @@ public:
                 throw RaisedError(EIO, kSource, "smbpasswd could not add " + user.name + " for " + name_ + ": " +
                                                     Tail(w / "smbpasswd.log"));
         }
+        // The passdb has them now; a restart of smbd does not need them again.
+        for (auto& u : users_) WipeSecret(u.password);
     }
 
     void Start() {
@@ -254,10 +256,11 @@ SmbFront::SmbFront(const Simulator& simulator, std::string sharesRoot, const std
         fs::create_directories(sys, ec);
         fs::permissions(sys, fs::perms::all, ec);
     }
-    for (const auto& u : options_.users) {
+    for (auto& u : options_.users) {
         bool known = false;
         for (ServerEngine* engine : simulator.Servers()) known = known || engine->CheckPassword(u.name, u.password);
         if (!known) throw RaisedError(EACCES, kSource, "no server accepts the password given for " + u.name);
+        WipeSecret(u.password);  // each instance holds the copies it needs
     }
 }
 
