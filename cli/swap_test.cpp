@@ -9,11 +9,14 @@
 #include "common/settings.h"
 #include "common/trace.h"
 #include "netmgt/jukebox_swaptest.h"
-#include "platform/unc_path.h"
+#include "platform/share_files.h"
 
 namespace nimbrel::cli {
 
 namespace {
+
+// The server's output file is a ring of a few megabytes at most.
+constexpr std::size_t kSwapOutputLimit = 64u << 20;
 
 // Where the last start's output path is kept, so that a later call finds it.
 constexpr const char* kSwapTestSection = "CLI Swap Test";
@@ -55,11 +58,9 @@ void PrintOutput(Context& c, std::int16_t jukebox) {
     std::int32_t position = 0, cycles = 0;
     std::int32_t status = NetMgtTestJBGetStatus(c.Index(), jukebox, position, cycles);
     int error = 0;
-    auto local = platform::ResolveNetworkPath(unc, error);
-    if (!local) throw TransferError("cannot resolve " + unc, error);
-    std::ifstream in(*local, std::ios::binary);
-    if (!in) throw TransferError("cannot read the swap test output " + unc);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto read = platform::ReadShareFile(unc, kSwapOutputLimit, error);
+    if (!read) throw TransferError("cannot read the swap test output " + unc, error);
+    std::string text = std::move(*read);
     // The server's file starts again from its beginning when full: the oldest
     // text is then the part after the write position.
     auto written = static_cast<std::size_t>(position > 0 ? position - 1 : 0);

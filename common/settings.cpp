@@ -228,4 +228,18 @@ void WriteSettingText(const std::string& section, const std::optional<std::strin
     Save(path, f);
 }
 
+std::string ReadSettingTextIn(const std::string& content, const std::string& section, const std::string& key,
+                              const std::string& defaultValue) {
+    bool inSection = false;
+    std::istringstream lines(content);
+    for (std::string raw; std::getline(lines, raw);) {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        const Line line = Classify(raw);
+        if (line.kind == Line::kSection) inSection = EqualNoCase(line.name, section);
+        else if (inSection && line.kind == Line::kKey && EqualNoCase(line.name, key))
+            return Utf8Left(line.value, kMaxValueCharacters);
+    }
+    return Utf8Left(defaultValue, kMaxValueCharacters);
+}
+
 }  // namespace nimbrel

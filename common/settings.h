@@ -18,6 +18,9 @@ std::int32_t ReadSettingInt(const std::string& section, const std::string& key,
                             std::int32_t defaultValue, const std::string& fileName);
 std::string ReadSettingText(const std::string& section, const std::string& key,
                             const std::string& defaultValue, const std::string& fileName);
+// The same lookup in the content of a settings file already read (a file on a share).
+std::string ReadSettingTextIn(const std::string& content, const std::string& section, const std::string& key,
+                              const std::string& defaultValue);
 // key nullopt deletes the section; value nullopt deletes the key.
 void WriteSettingText(const std::string& section, const std::optional<std::string>& key,
                       const std::optional<std::string>& value, const std::string& fileName);

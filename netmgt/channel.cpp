@@ -1,11 +1,14 @@
 #include "netmgt/channel.h"
 
 #include <cerrno>
+#include <memory>
 
 #include "common/error.h"
 #include "common/texts.h"
 #include "common/trace.h"
 #include "netmgt/file_backend.h"
+#include "netmgt/share_channel_backend.h"
+#include "platform/network_client.h"
 #include "netmgt/request.h"
 #include "netmgt/server_table.h"
 
@@ -38,7 +41,20 @@ ServerStructureElement* Record(std::int16_t index) {
 
 }  // namespace
 
-ChannelBackend& Channel() { return installed != nullptr ? *installed : fileBackend; }
+ChannelBackend& Channel() {
+    if (installed != nullptr) return *installed;
+    // The channel follows the network client: one that reaches the shares itself carries the file too.
+    if (platform::ShareFiles* files = platform::NetworkShareFiles()) {
+        static platform::ShareFiles* wrapped = nullptr;
+        static std::unique_ptr<ShareChannelBackend> shareBackend;
+        if (wrapped != files) {
+            shareBackend = std::make_unique<ShareChannelBackend>(*files);
+            wrapped = files;
+        }
+        return *shareBackend;
+    }
+    return fileBackend;
+}
 
 void SetChannelBackend(ChannelBackend* backend) { installed = backend; }
 

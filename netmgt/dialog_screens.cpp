@@ -13,6 +13,8 @@
 #include "common/ui.h"
 #include "netmgt/channel.h"
 #include "netmgt/request.h"
+#include "platform/network_client.h"
+#include "platform/share_files.h"
 #include "platform/unc_path.h"
 
 namespace nimbrel {
@@ -40,6 +42,9 @@ public:
 RealClock realClock;
 DialogClock* installedClock = nullptr;
 
+// SCREENS.TXT is a few kilobytes; a larger file is cut.
+constexpr std::size_t kScreensFileLimit = 1 << 20;
+
 DialogClock& Clock() { return installedClock != nullptr ? *installedClock : realClock; }
 
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
@@ -49,11 +54,21 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
 
 std::string ScreenText(std::int16_t index, std::int32_t dialog) {
     int error = 0;
-    auto path = platform::ResolveNetworkPath(ScreensFilePath(ServerStructure[static_cast<std::size_t>(index)]), error);
-    if (!path) return {};
+    const std::string file = ScreensFilePath(ServerStructure[static_cast<std::size_t>(index)]);
+    const std::string key = "Line" + std::to_string(dialog);
+    std::string raw;
+    // A network client that reaches the shares itself reads the file there.
+    if (platform::NetworkShareFiles() != nullptr) {
+        auto content = platform::ReadShareFile(file, kScreensFileLimit, error);
+        if (!content) return {};
+        raw = ReadSettingTextIn(*content, "Screens", key, "");
+    } else {
+        auto path = platform::ResolveNetworkPath(file, error);
+        if (!path) return {};
+        raw = ReadSettingText("Screens", key, "", *path);
+    }
     // The server writes its texts in its own code page, like every wire text;
     // "%" and "\n" are found in the converted text, never inside a character.
-    const std::string raw = ReadSettingText("Screens", "Line" + std::to_string(dialog), "", *path);
     return FromWireBytes({reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()});
 }
 

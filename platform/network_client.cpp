@@ -1,7 +1,12 @@
 #include "platform/network_client.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 #include "common/settings.h"
 #include "common/trace.h"
@@ -54,7 +59,38 @@ std::size_t Footprint(const NetResource& r) {
     return kNetResourceRecordSize + r.localName.size() + r.remoteName.size() + r.comment.size() + r.provider.size() + 4;
 }
 
+// A whole number within [low, high], else `fallback`.
+int NumberOr(const std::string& text, int low, int high, int fallback) {
+    if (text.empty()) return fallback;
+    char* end = nullptr;
+    long n = std::strtol(text.c_str(), &end, 10);
+    return end && *end == '\0' && n >= low && n <= high ? static_cast<int>(n) : fallback;
+}
+
+std::string UpperText(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 }  // namespace
+
+std::map<std::string, std::string> ParseSmbServers(const std::string& text) {
+    std::map<std::string, std::string> servers;
+    std::stringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        auto equals = item.find('=');
+        if (equals == std::string::npos) continue;
+        auto trim = [](std::string s) {
+            s.erase(0, s.find_first_not_of(" \t"));
+            s.erase(s.find_last_not_of(" \t") + 1);
+            return s;
+        };
+        std::string name = UpperText(trim(item.substr(0, equals))), where = trim(item.substr(equals + 1));
+        if (!name.empty() && !where.empty()) servers[name] = where;
+    }
+    return servers;
+}
 
 NetworkConfiguration ReadNetworkConfiguration() {
     NetworkConfiguration c;
@@ -67,6 +103,17 @@ NetworkConfiguration ReadNetworkConfiguration() {
         long ms = std::strtol(timeout.c_str(), &end, 10);
         if (end && *end == '\0' && ms > 0 && ms <= 600000) c.providerTimeoutMs = static_cast<int>(ms);
     }
+    c.smbServers = ParseSmbServers(FromEnvOrSetting("NIMBREL_SMB_SERVERS", "SmbServers"));
+    c.smbPort = NumberOr(FromEnvOrSetting("NIMBREL_SMB_PORT", "SmbPort"), 1, 65535, 445);
+    c.smbTimeoutMs = NumberOr(FromEnvOrSetting("NIMBREL_SMB_TIMEOUT_MS", "SmbTimeout"), 100, 600000, 5000);
+    const std::string protocols = UpperText(FromEnvOrSetting("NIMBREL_SMB_PROTOCOLS", "SmbProtocols"));
+    if (auto dash = protocols.find('-'); dash != std::string::npos) {
+        c.smbProtocolMin = protocols.substr(0, dash);
+        c.smbProtocolMax = protocols.substr(dash + 1);
+    } else {
+        c.smbProtocolMin = protocols;
+    }
+    if (std::string domain = FromEnvOrSetting("NIMBREL_SMB_DOMAIN", "SmbDomain"); !domain.empty()) c.smbDomain = domain;
     // A provider socket alone is enough to say which network is meant.
     if (c.client.empty() && !c.providerSocket.empty()) c.client = "sim";
     if (c.client == "sim" && c.providerSocket.empty()) c.providerSocket = nwproto::DefaultSocketPath();
@@ -74,12 +121,12 @@ NetworkConfiguration ReadNetworkConfiguration() {
 }
 
 std::string NetworkConfigurationProblem(const NetworkConfiguration& c) {
-    const std::string how = "set Client=sim (with ProviderSocket=<path>) or Client=mounts (with SharesRoot=<folder>) "
-                            "in section [Network] of " + GetProgramIdentity().settingsFile +
+    const std::string how = "set Client=sim (with ProviderSocket=<path>), Client=mounts (with SharesRoot=<folder>) "
+                            "or Client=smb (with SmbServers=NAME=HOST[:PORT],...) in section [Network] of " + GetProgramIdentity().settingsFile +
                             ", or the environment variables NIMBREL_NETWORK_CLIENT, NIMBREL_PROVIDER_SOCKET and "
                             "NIMBREL_SHARES_ROOT.";
     if (c.client.empty()) return "No network is configured: " + how;
-    if (c.client != "sim" && c.client != "mounts")
+    if (c.client != "sim" && c.client != "mounts" && c.client != "smb")
         return "Unknown network client '" + c.client + "': " + how;
     if (c.client == "mounts" && c.sharesRoot.empty())
         return "The network client 'mounts' has no shares root: " + how;
@@ -96,11 +143,25 @@ NetworkClient& Network() {
             configured = MakeUnavailableNetworkClient(problem);
         } else if (c.client == "sim") {
             configured = MakeSimNetworkClient(c);
+        } else if (c.client == "smb") {
+            configured = MakeSmbNetworkClient(c);
         } else {
             configured = MakeMountsNetworkClient(c);
         }
     }
     return *configured;
+}
+
+std::string LocalAccountName() {
+    struct passwd pw, *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found) return pw.pw_name;
+    return std::to_string(::getuid());
+}
+
+ShareFiles* NetworkShareFiles() {
+    if (installed) return installed->Files();
+    return configured ? configured->Files() : nullptr;
 }
 
 void SetNetworkClient(NetworkClient* client) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,8 @@ constexpr std::size_t kNetResourceRecordSize = 32;
 
 using EnumHandle = std::uint32_t;
 
+class ShareFiles;
+
 class NetworkClient {
 public:
     virtual ~NetworkClient() = default;
@@ -102,6 +105,10 @@ public:
 
     // The provider's own error after an answer of 1208; non-zero when there is none.
     virtual std::uint32_t GetLastError(std::uint32_t& code, std::string& description, std::string& provider) = 0;
+
+    // The files on shares when this client reaches them itself (platform/share_files.h);
+    // nullptr when shares are folders of the local file system (ResolveNetworkPath).
+    virtual ShareFiles* Files() { return nullptr; }
 };
 
 // How the network is reached, from section "Network" of mavren.ini with the
@@ -110,13 +117,27 @@ public:
 //   ProviderSocket (NIMBREL_PROVIDER_SOCKET)  the simulator's provider socket
 //   SharesRoot (NIMBREL_SHARES_ROOT)    where the shares are mounted
 //   ProviderTimeout (NIMBREL_PROVIDER_TIMEOUT_MS)  per exchange, milliseconds
+// and for Client=smb:
+//   SmbServers (NIMBREL_SMB_SERVERS)    "NAME=HOST[:PORT],..." where a server is reached
+//   SmbPort (NIMBREL_SMB_PORT)          port of servers given without one, default 445
+//   SmbProtocols (NIMBREL_SMB_PROTOCOLS) "MIN[-MAX]" (NT1, SMB2_02 ... SMB3_11)
+//   SmbTimeout (NIMBREL_SMB_TIMEOUT_MS) bound of every call, milliseconds
+//   SmbDomain (NIMBREL_SMB_DOMAIN)      domain of the logins, default WORKGROUP
 struct NetworkConfiguration {
     std::string client;  // empty: no network configured
     std::string providerSocket;
     std::string sharesRoot;
     int providerTimeoutMs = 5000;
+    std::map<std::string, std::string> smbServers;  // upper-case name -> "HOST[:PORT]"
+    int smbPort = 445;
+    std::string smbProtocolMin, smbProtocolMax;  // empty: the library's own range
+    int smbTimeoutMs = 5000;
+    std::string smbDomain = "WORKGROUP";
 };
 NetworkConfiguration ReadNetworkConfiguration();
+
+// "NAME=HOST[:PORT],..." as a map from the upper-case name; items without "=" are skipped.
+std::map<std::string, std::string> ParseSmbServers(const std::string& text);
 
 // Empty when a network is configured, else a sentence telling how to configure one.
 std::string NetworkConfigurationProblem(const NetworkConfiguration& configuration);
@@ -125,12 +146,19 @@ std::string NetworkConfigurationProblem(const NetworkConfiguration& configuratio
 // Without a configuration it is a client that answers every call with the
 // extended error whose description is NetworkConfigurationProblem().
 NetworkClient& Network();
+// The Unix account of this process: the network user when none is given.
+std::string LocalAccountName();
+
+// The share files of the client in use (NetworkClient::Files), without
+// making one: nullptr before the first Network() call.
+ShareFiles* NetworkShareFiles();
 // Installs client (not owned); nullptr goes back to the configured one,
 // read again at the next call.
 void SetNetworkClient(NetworkClient* client);
 
 std::unique_ptr<NetworkClient> MakeSimNetworkClient(const NetworkConfiguration& configuration);
 std::unique_ptr<NetworkClient> MakeMountsNetworkClient(const NetworkConfiguration& configuration);
+std::unique_ptr<NetworkClient> MakeSmbNetworkClient(const NetworkConfiguration& configuration);
 // Every call fails with 1208, the extended error telling `problem`.
 std::unique_ptr<NetworkClient> MakeUnavailableNetworkClient(const std::string& problem);
 

@@ -2,7 +2,6 @@
 // root (<root>/SERVER/SHARE, e.g. by mount.cifs): connecting only checks
 // that the share is there; the mount itself holds the credentials. There is
 // nothing to enumerate.
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,13 +55,6 @@ std::optional<fs::path> Child(const fs::path& folder, const std::string& name) {
     return std::nullopt;
 }
 
-std::string AccountName() {
-    struct passwd pw, *found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found) return pw.pw_name;
-    return std::to_string(::getuid());
-}
-
 class MountsClient : public NetworkClient {
 public:
     explicit MountsClient(const NetworkConfiguration& c) : root_(c.sharesRoot) {}
@@ -74,7 +66,7 @@ public:
         if (!server) return kNetBadNetName;
         // IPC$ is no folder: the server being there is all it needs.
         if (Upper(r->share) != "IPC$" && !Child(*server, r->share)) return kNetBadNetName;
-        connected_[Key(*r)] = user.empty() ? AccountName() : user;
+        connected_[Key(*r)] = user.empty() ? LocalAccountName() : user;
         return kNetOk;
     }
 
@@ -109,7 +101,7 @@ public:
     std::uint32_t GetUser(const std::string& name, std::size_t capacity, std::string& user) override {
         std::string found;
         if (name.empty()) {
-            found = AccountName();
+            found = LocalAccountName();
         } else {
             auto r = Parse(name.rfind("\\\\", 0) == 0 ? name : "\\\\" + name);
             if (!r) return kNetNotConnected;

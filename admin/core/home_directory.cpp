@@ -8,7 +8,7 @@
 #include "common/error.h"
 #include "common/trace.h"
 #include "common/codepage.h"
-#include "platform/unc_path.h"
+#include "platform/share_files.h"
 
 namespace nimbrel::admin {
 
@@ -35,13 +35,9 @@ std::vector<std::string> CreateHomeFolders(const HomeDirectoryPlan& plan) {
     TraceScope trace("frmUserInfo", "CreateHomeFolders");
     std::vector<std::string> created;
     for (const std::string& folder : plan.folders) {
-        int error = 0;
-        const std::optional<std::string> local = platform::ResolveNetworkPath(folder, error);
-        if (!local) throw RaisedError(error, "Quillon", folder + ": " + std::strerror(error));
-        std::error_code ec;
-        if (std::filesystem::is_directory(*local, ec)) continue;
-        if (!std::filesystem::create_directory(*local, ec) && ec)
-            throw RaisedError(ec.value(), "Quillon", folder + ": " + ec.message());
+        const int error = platform::MakeShareFolder(folder);
+        if (error == EEXIST) continue;
+        if (error != 0) throw RaisedError(error, "Quillon", folder + ": " + std::strerror(error));
         created.push_back(folder);
     }
     return created;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/network_client.h"
+#include "platform/share_files.h"
 #include "platform/unc_path.h"
 
 namespace nimbrel::console {
@@ -18,17 +20,26 @@ public:
     bool Open(const std::string& path) override {
         Close();
         int error = 0;
+        // A network client that reaches the shares itself reads the file there.
+        files_ = path.rfind("\\\\", 0) == 0 ? platform::NetworkShareFiles() : nullptr;
+        if (files_) {
+            handle_ = files_->Open(path, false, false, error);
+            return handle_ >= 1;
+        }
         const auto local = path.rfind("\\\\", 0) == 0 ? platform::ResolveNetworkPath(path, error) : path;
         if (!local) return false;
         fd_ = ::open(local->c_str(), O_RDONLY | O_CLOEXEC);
         return fd_ >= 0;
     }
     std::int64_t Length() override {
+        int error = 0;
+        if (files_) return handle_ >= 1 ? std::max<std::int64_t>(files_->Size(handle_, error), 0) : 0;
         struct stat st {};
         return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? st.st_size : 0;
     }
     std::string ReadAt(std::int64_t offset, std::int64_t count) override {
         std::string out;
+        if (files_) return ReadShare(offset, count);
         if (fd_ < 0 || count <= 0 || offset < 0) return out;
         out.resize(static_cast<std::size_t>(count));
         std::size_t got = 0;
@@ -43,10 +54,30 @@ public:
     void Close() override {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
+        if (files_ && handle_ >= 1) files_->Close(handle_);
+        handle_ = -1;
     }
 
 private:
+    std::string ReadShare(std::int64_t offset, std::int64_t count) {
+        std::string out;
+        if (handle_ < 1 || count <= 0 || offset < 0) return out;
+        out.resize(static_cast<std::size_t>(count));
+        std::size_t got = 0;
+        int error = 0;
+        while (got < out.size()) {
+            std::span<std::uint8_t> rest(reinterpret_cast<std::uint8_t*>(out.data()) + got, out.size() - got);
+            const std::int64_t n = files_->ReadAt(handle_, static_cast<std::uint64_t>(offset) + got, rest, error);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        out.resize(got);
+        return out;
+    }
+
     int fd_ = -1;
+    platform::ShareFiles* files_ = nullptr;
+    std::int32_t handle_ = -1;
 };
 
 }  // namespace

@@ -49,6 +49,12 @@ std::string DaemonUsage() {
            "                        may use the default user and the start-up login\n"
            "                        (repeatable); other users get neither\n"
            "  --workstation-domain NAME  the workstation's domain (default WORKGROUP)\n"
+           "  --smbd                the shares also behind real smbd processes on\n"
+           "                        127.0.0.1, one per Microsoft-side server (needs root)\n"
+           "  --smbd-port PORT      the first server's SMB port, the next ones follow\n"
+           "                        (default: free ports; 'smbd' control lists them)\n"
+           "  --smbd-user NAME=FILE a scenario user smbd lets in, the first line of FILE\n"
+           "                        its password, checked like any login (repeatable)\n"
            "  --control SOCKET CMD  send one control command (e.g. 'help') to a running\n"
            "                        daemon, print the answer; exit status 1 on ERROR\n"
            "  --help                this text\n"
@@ -123,6 +129,20 @@ DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
         else if (a == "--workstation-domain") o.workstationDomain = value();
         else if (a == "--provider-socket") o.providerSocket = value();
         else if (a == "--no-provider") o.provider = false;
+        else if (a == "--smbd") o.smbd = true;
+        else if (a == "--smbd-port") {
+            const std::string& v = value();
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.smbdPort);
+            if (ec != std::errc() || end != v.data() + v.size() || o.smbdPort < 0 || o.smbdPort > 65535)
+                throw bad("bad port '" + v + "' for --smbd-port");
+        }
+        else if (a == "--smbd-user") {
+            const std::string& v = value();
+            auto equals = v.find('=');
+            if (equals == std::string::npos || equals == 0 || equals + 1 == v.size())
+                throw bad("--smbd-user wants NAME=PASSWORD-FILE, not '" + v + "'");
+            o.smbdUsers.emplace_back(v.substr(0, equals), ReadSecretFile(v.substr(equals + 1), "nimbrel-server"));
+        }
         else if (a == "--control") {
             o.controlClient = value();
             o.controlWords.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());

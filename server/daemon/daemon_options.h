@@ -33,6 +33,11 @@ struct DaemonOptions {
     bool provider = true;
     std::string providerSocket;  // empty: the provider's default
     bool freezeClock = false;
+    // The shares behind real smbd processes on loopback (--smbd).
+    bool smbd = false;
+    int smbdPort = 0;  // the first server's port, the next ones follow; 0: free ports
+    // NAME and password (from its file) of each scenario user smbd lets in.
+    std::vector<std::pair<std::string, std::string>> smbdUsers;
 
     bool help = false;
     bool version = false;

@@ -11,6 +11,7 @@
 
 #include "common/command_line.h"
 #include "common/error.h"
+#include "common/secret_file.h"
 #include "server/daemon/control_commands.h"
 #include "server/daemon/jukebox_control.h"
 #include "server/daemon/control_socket.h"
@@ -20,6 +21,7 @@
 #include "server/daemon/instance_guard.h"
 #include "server/fuse/fuse_front.h"
 #include "server/provider/network_services.h"
+#include "server/smb/smbd_front.h"
 
 namespace nimbrel::sim {
 namespace {
@@ -32,7 +34,7 @@ int RunControlClient(const DaemonOptions& o) {
     return answer.rfind("OK", 0) == 0 ? 0 : 1;
 }
 
-int RunDaemon(const DaemonOptions& o) {
+int RunDaemon(DaemonOptions& o) {
     // Every thread started from here on inherits the blocked signals; only sigwait sees them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -56,14 +58,28 @@ int RunDaemon(const DaemonOptions& o) {
 
     std::set<uid_t> trusted = {::getuid()};
     trusted.insert(o.allowedUids.begin(), o.allowedUids.end());
-    EngineShareBackend backend(simulator, OpenStateDirectory(o.stateFolder.empty() ? root + "/.state" : o.stateFolder),
+    const std::string stateFolder = o.stateFolder.empty() ? root + "/.state" : o.stateFolder;
+    EngineShareBackend backend(simulator, OpenStateDirectory(stateFolder),
                                DefaultSession{o.defaultSession, o.defaultUser, o.defaultPassword, "127.0.0.1", trusted});
     FuseFront fuse(backend);
     ControlCommands commands(simulator, clock);
     commands.AddExtension(JukeboxControl(simulator));
 
+    std::unique_ptr<SmbFront> smb;
+    if (o.smbd) {
+        SmbFrontOptions s;
+        s.firstPort = o.smbdPort;
+        for (auto& [name, password] : o.smbdUsers) {
+            s.users.push_back(SmbUser{name, password});
+            WipeSecret(password);
+        }
+        smb = std::make_unique<SmbFront>(simulator, root, stateFolder, std::move(s));
+        SmbFront* front = smb.get();
+        commands.AddExtension([front](const std::vector<std::string>& words) { return front->Control(words); });
+    }
+
     std::unique_ptr<NetworkServices> network;
-    if (o.datagrams || o.provider) {
+    if (o.datagrams || o.provider || smb) {
         NetworkServiceOptions n;
         n.datagrams = o.datagrams;
         n.udp.firstAddress = o.udpAddress;
@@ -78,6 +94,10 @@ int RunDaemon(const DaemonOptions& o) {
             n.network.netWareLogin =
                 NetWareLogin{o.netWareLogin.substr(0, colon), o.netWareLogin.substr(colon + 1), o.netWarePassword};
         n.network.workstationUids = trusted;
+        if (smb) {
+            n.network.sessionUsers = smb->SessionUsers();
+            n.network.sessionProgram = smb->Program();
+        }
         network = std::make_unique<NetworkServices>(simulator, n);
         NetworkServices* services = network.get();
         backend.SetResolver([services](pid_t caller, const std::string& server) {
@@ -98,6 +118,8 @@ int RunDaemon(const DaemonOptions& o) {
         fronts.Add(std::make_unique<FunctionFront>(
             "network services", [&] { network->Start(); }, [&] { network->Stop(); }));
     }
+    // After the mount: smbd serves folders of it.
+    if (smb) fronts.Add(std::make_unique<FunctionFront>("smbd", [&] { smb->Start(); }, [&] { smb->Stop(); }));
     fronts.Add(std::make_unique<ControlSocket>(controlPath, [&](const std::string& line) {
         return commands.Execute(line);
     }));

@@ -325,10 +325,33 @@ std::optional<std::uint32_t> NetworkProvider::ConnectionFor(pid_t caller, const 
         }
         if (c->WorkstationFor(peer) && !found) found = c.get();
     }
+    if (!found) found = SessionOfFront(peer, engine);
     if (!found) return std::nullopt;
     EnsureSession(*found);
     if (found->number == 0 || found->engine->Rebooting()) return std::nullopt;
     return found->number;
+}
+
+NetworkProvider::Connection* NetworkProvider::SessionOfFront(const Peer& peer, ServerEngine* engine) {
+    auto user = options_.sessionUsers.find(peer.uid);
+    if (user == options_.sessionUsers.end() || options_.sessionProgram.empty() || peer.startTime == 0) return nullptr;
+    // Only the front's own program speaks for its sessions; any other process
+    // under that uid gets nothing.
+    std::error_code ec;
+    const auto program = std::filesystem::read_symlink("/proc/" + std::to_string(peer.pid) + "/exe", ec);
+    if (ec || program != std::filesystem::path(options_.sessionProgram)) return nullptr;
+    // One server process may serve several users in turn: the user is part of the key.
+    for (auto& c : connections_)
+        if (c->OwnedBy(peer) && c->engine == engine && c->user == user->second && !c->loggedOut) return c.get();
+    auto c = std::make_unique<Connection>();
+    c->owner = peer;
+    c->engine = engine;
+    c->type = kSessionMicrosoft;
+    c->user = user->second;
+    c->shares = {"SYS"};
+    c->reboots = engine->RebootCount() - 1;  // opened by EnsureSession
+    connections_.push_back(std::move(c));
+    return connections_.back().get();
 }
 
 }  // namespace nimbrel::sim

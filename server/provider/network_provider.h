@@ -57,6 +57,11 @@ struct ProviderOptions {
     std::optional<NetWareLogin> netWareLogin;
     // Unix users whose processes share that login; empty: the daemon's own.
     std::set<uid_t> workstationUids;
+    // Sessions another front has already authenticated (the daemon's smbd): a
+    // process running `sessionProgram` that acts under one of these uids is
+    // logged in over Microsoft networking as the uid's user, SYS connected.
+    std::map<uid_t, std::string> sessionUsers;
+    std::string sessionProgram;
 };
 
 // The process behind a request: pid from SO_PEERCRED, its Unix user, and
@@ -148,6 +153,8 @@ private:
     struct Connection;
     Connection* Own(const Peer& peer, ServerEngine* engine, int type);
     Connection* ByHandle(const Peer& peer, std::uint32_t handle);
+    // The connection of a process of the authenticating front (sessionUsers), made at its first access.
+    Connection* SessionOfFront(const Peer& peer, ServerEngine* engine);
     void EnsureSession(Connection& c);
     void Close(Connection& c);
     void ReapLocked();

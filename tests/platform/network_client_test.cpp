@@ -81,8 +81,11 @@ TEST_F(NetworkClientTest, IncompleteConfigurationsAreNamed) {
     NetworkConfiguration c;
     c.client = "mounts";
     EXPECT_NE(NetworkConfigurationProblem(c).find("no shares root"), std::string::npos);
+    c.client = "nfs";
+    EXPECT_NE(NetworkConfigurationProblem(c).find("Unknown network client 'nfs'"), std::string::npos);
+    // smb needs nothing more: servers without an entry are reached by their names.
     c.client = "smb";
-    EXPECT_NE(NetworkConfigurationProblem(c).find("Unknown network client 'smb'"), std::string::npos);
+    EXPECT_EQ(NetworkConfigurationProblem(c), "");
 }
 
 // ---- mounts ----
