@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "common/codepage.h"
 #include "common/command_line.h"
 #include "common/error.h"
 #include "server/daemon/control_commands.h"
@@ -57,7 +58,8 @@ int RunDaemon(const DaemonOptions& o) {
     std::set<uid_t> trusted = {::getuid()};
     trusted.insert(o.allowedUids.begin(), o.allowedUids.end());
     EngineShareBackend backend(simulator, OpenStateDirectory(o.stateFolder.empty() ? root + "/.state" : o.stateFolder),
-                               DefaultSession{o.defaultSession, o.defaultUser, o.defaultPassword, "127.0.0.1", trusted});
+                               DefaultSession{o.defaultSession, ToCodePage(o.defaultUser, o.codePage),
+                                              ToCodePage(o.defaultPassword, o.codePage), "127.0.0.1", trusted});
     FuseFront fuse(backend);
     ControlCommands commands(simulator, clock);
     commands.AddExtension(JukeboxControl(simulator));
@@ -78,6 +80,7 @@ int RunDaemon(const DaemonOptions& o) {
             n.network.netWareLogin =
                 NetWareLogin{o.netWareLogin.substr(0, colon), o.netWareLogin.substr(colon + 1), o.netWarePassword};
         n.network.workstationUids = trusted;
+        n.network.codePage = o.codePage;
         network = std::make_unique<NetworkServices>(simulator, n);
         NetworkServices* services = network.get();
         backend.SetResolver([services](pid_t caller, const std::string& server) {

@@ -57,6 +57,10 @@ struct ProviderOptions {
     std::optional<NetWareLogin> netWareLogin;
     // Unix users whose processes share that login; empty: the daemon's own.
     std::set<uid_t> workstationUids;
+    // The workstation's ANSI code page. The programs write object names and
+    // passwords in it, so the object database holds them so; the socket
+    // carries UTF-8, turned into this code page before it meets the database.
+    std::string codePage = "CP1252";
 };
 
 // The process behind a request: pid from SO_PEERCRED, its Unix user, and
