@@ -12,10 +12,6 @@ namespace {
 constexpr std::int16_t kStillConnected = 2;
 }  // namespace
 
-bool IsStartConnection(const ServerStructureElement& record) {
-    return StartConnectionID > 0 && record.ConnectionHandle == StartConnectionID;
-}
-
 bool DropNetworkConnection(std::int16_t index) {
     ServerStructureElement& record = ServerStructure[static_cast<std::size_t>(index)];
     if (IsStartConnection(record)) {

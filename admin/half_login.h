@@ -10,14 +10,9 @@
 
 namespace nimbrel::admin {
 
-// The workstation's default NetWare connection from before the program
-// started. Only a real one counts: without it (0) every server reached over
-// Microsoft networking (handle 0 too) would match.
-bool IsStartConnection(const ServerStructureElement& record);
-
 // Drops the server's network connection through the checks every disconnect
-// passes (the start-up connection here; the "disallow disconnect" setting and
-// Protected in NetMgtDisconnect). True when it is gone; a failure is logged.
+// passes (the start-up connection, IsStartConnection; the "disallow
+// disconnect" setting and Protected in NetMgtDisconnect). True when it is gone; a failure is logged.
 bool DropNetworkConnection(std::int16_t index);
 
 // Closes a protocol file left open and sets the row's state: 2 (still

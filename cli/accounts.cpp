@@ -10,6 +10,7 @@
 #include "cli/cli_error.h"
 #include "cli/describe.h"
 #include "cli/server_status.h"
+#include "common/codepage.h"
 #include "netmgt/objects_trustees.h"
 #include "netmgt/volume_requests.h"
 
@@ -103,10 +104,8 @@ void ShowRights(Context& c, std::int16_t type, const std::string& name) {
 
 }  // namespace
 
-std::string UpperName(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::toupper(ch); });
-    return text;
-}
+// The code page's upper case, as the administrator stores names: "josé" is "JOSÉ".
+std::string UpperName(std::string text) { return WireUpperCase(text); }
 
 void SelectForAccounts(Context& c) {
     c.Login();

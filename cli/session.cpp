@@ -7,6 +7,7 @@
 #include "cli/cli_error.h"
 #include "cli/credentials.h"
 #include "cli/interrupt.h"
+#include "common/codepage.h"
 #include "common/error.h"
 #include "common/settings.h"
 #include "common/trace.h"
@@ -18,10 +19,8 @@ namespace nimbrel::cli {
 
 namespace {
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
+// The login dialog's rule: the code page's upper case, accented letters too.
+std::string Upper(const std::string& text) { return WireUpperCase(text); }
 
 // The saved spelling of name in one list, or "".
 std::string FindSaved(const char* section, const std::string& name) {

@@ -10,6 +10,7 @@
 #include "cli/credentials.h"
 #include "cli/describe.h"
 #include "cli/server_status.h"
+#include "common/codepage.h"
 #include "common/error.h"
 #include "netmgt/objects_accounts.h"
 #include "netmgt/objects_lists.h"
@@ -140,7 +141,7 @@ std::int16_t SupervisorOption(const Args& args, bool current) {
 void AddUser(Context& c, const std::string& name) {
     NoMoreWords(c.args, 3);
     if (ObjectExists(c, name, kObjectTypeUser)) throw Refused("User " + name + " already exists.");
-    std::string typed = c.args.Value("home").value_or("SYS:\\" + name.substr(0, kHomeFolderCharacters));
+    std::string typed = c.args.Value("home").value_or("SYS:\\" + Utf8Left(name, kHomeFolderCharacters));
     auto plan = admin::PlanHomeDirectory(c.session->ServerName(), typed);
     if (!plan) throw UsageError("--home must name a volume, such as SYS:\\HOME\\" + name);
     auto created = admin::CreateHomeFolders(*plan);

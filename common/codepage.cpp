@@ -70,6 +70,14 @@ std::string FromWireBytes(std::span<const std::uint8_t> bytes) {
     return Convert("UTF-8", WireCodePage().c_str(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+std::string ToCodePage(const std::string& utf8, const std::string& codePage) {
+    return Convert(codePage.c_str(), "UTF-8", utf8.data(), utf8.size());
+}
+
+std::string FromCodePage(const std::string& bytes, const std::string& codePage) {
+    return Convert("UTF-8", codePage.c_str(), bytes.data(), bytes.size());
+}
+
 namespace {
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

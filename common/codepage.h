@@ -15,6 +15,11 @@ std::string ToWireBytes(const std::string& utf8);
 // Wire bytes to UTF-8 (zero bytes stay zero characters).
 std::string FromWireBytes(std::span<const std::uint8_t> bytes);
 
+// The same in a code page named by the caller ("CP1252", "CP932"): for
+// programs that have no text bank, such as the simulated servers.
+std::string ToCodePage(const std::string& utf8, const std::string& codePage);
+std::string FromCodePage(const std::string& bytes, const std::string& codePage);
+
 // Upper case by the wire code page's own rules: every letter of the Western
 // code page (accented ones too), the ASCII letters of the Japanese one, whose
 // double-byte characters stay as they are. Characters the code page lacks

@@ -82,11 +82,19 @@ std::int16_t NetMgtConnect(std::int16_t index, const std::string& serverName, co
         // Only a reply that came back carries a version to judge.
         if (NetMgtGetServerInfo(index, record.ProtocolHandle) == kTrue &&
             LastServerInformation.Version < kFirstSupportedVersion) {
-            NetMgtDisconnect(index, record.ServerName, record.ConnectionHandle, kTrue);
+            // Dropped only where any disconnect may be: never the start-up connection.
+            if (IsStartConnection(record))
+                LogLine("Server " + record.ServerName + " holds the start-up connection: it stays connected.");
+            else
+                NetMgtDisconnect(index, record.ServerName, record.ConnectionHandle, kTrue);
             result = kResultOldServer;
         }
     }
     return result;
+}
+
+bool IsStartConnection(const ServerStructureElement& record) {
+    return StartConnectionID > 0 && record.ConnectionHandle == StartConnectionID;
 }
 
 std::int16_t NetMgtDisconnect(std::int16_t index, const std::string& serverName, std::int32_t& connectionHandle,

@@ -7,6 +7,8 @@
 
 namespace nimbrel {
 
+struct ServerStructureElement;
+
 constexpr std::int16_t kNetWareFlags = 768;
 constexpr std::int16_t kResultOldServer = 60;
 constexpr std::int16_t kResultNotOpen = 66;
@@ -23,6 +25,11 @@ std::int16_t NetMgtStart(std::int16_t& flags, const void* owner = nullptr);
 // connection is raised by the network client wrapper.
 std::int16_t NetMgtConnect(std::int16_t index, const std::string& serverName, const std::string& userName,
                            const std::string& password, std::int16_t& status, std::int32_t& connectionHandle);
+
+// The workstation's default NetWare connection from before the program
+// started. Only a real one counts: without it (0) every server reached over
+// Microsoft networking (handle 0 too) would match.
+bool IsStartConnection(const ServerStructureElement& record);
 
 // 0 disconnected; -1 refused (protected); else the wrapper's code.
 std::int16_t NetMgtDisconnect(std::int16_t index, const std::string& serverName, std::int32_t& connectionHandle,

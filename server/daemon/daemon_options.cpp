@@ -55,6 +55,8 @@ std::string DaemonUsage() {
            "                        (default: free ports; 'smbd' control lists them)\n"
            "  --smbd-user NAME=FILE a scenario user smbd lets in, the first line of FILE\n"
            "                        its password, checked like any login (repeatable)\n"
+           "  --code-page CP1252|CP932  the workstation's code page: user names and\n"
+           "                        passwords are stored in it (default CP1252)\n"
            "  --control SOCKET CMD  send one control command (e.g. 'help') to a running\n"
            "                        daemon, print the answer; exit status 1 on ERROR\n"
            "  --help                this text\n"
@@ -127,6 +129,11 @@ DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
                 throw bad("--netware-login needs SERVER:USER, not '" + o.netWareLogin + "'");
         }
         else if (a == "--workstation-domain") o.workstationDomain = value();
+        else if (a == "--code-page") {
+            o.codePage = value();
+            if (o.codePage != "CP1252" && o.codePage != "CP932")
+                throw bad("--code-page is CP1252 or CP932, not '" + o.codePage + "'");
+        }
         else if (a == "--provider-socket") o.providerSocket = value();
         else if (a == "--no-provider") o.provider = false;
         else if (a == "--smbd") o.smbd = true;

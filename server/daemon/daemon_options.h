@@ -30,6 +30,8 @@ struct DaemonOptions {
     // session and the start-up login (--allow-uid).
     std::vector<unsigned> allowedUids;
     std::string workstationDomain = "WORKGROUP";
+    // The workstation's ANSI code page: "CP1252", or "CP932" for the Japanese programs.
+    std::string codePage = "CP1252";
     bool provider = true;
     std::string providerSocket;  // empty: the provider's default
     bool freezeClock = false;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "common/codepage.h"
 #include "common/command_line.h"
 #include "common/error.h"
 #include "common/secret_file.h"
@@ -60,7 +61,8 @@ int RunDaemon(DaemonOptions& o) {
     trusted.insert(o.allowedUids.begin(), o.allowedUids.end());
     const std::string stateFolder = o.stateFolder.empty() ? root + "/.state" : o.stateFolder;
     EngineShareBackend backend(simulator, OpenStateDirectory(stateFolder),
-                               DefaultSession{o.defaultSession, o.defaultUser, o.defaultPassword, "127.0.0.1", trusted});
+                               DefaultSession{o.defaultSession, ToCodePage(o.defaultUser, o.codePage),
+                                              ToCodePage(o.defaultPassword, o.codePage), "127.0.0.1", trusted});
     FuseFront fuse(backend);
     ControlCommands commands(simulator, clock);
     commands.AddExtension(JukeboxControl(simulator));
@@ -98,6 +100,7 @@ int RunDaemon(DaemonOptions& o) {
             n.network.sessionUsers = smb->SessionUsers();
             n.network.sessionProgram = smb->Program();
         }
+        n.network.codePage = o.codePage;
         network = std::make_unique<NetworkServices>(simulator, n);
         NetworkServices* services = network.get();
         backend.SetResolver([services](pid_t caller, const std::string& server) {

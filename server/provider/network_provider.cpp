@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/codepage.h"
 #include "common/error.h"
 #include "server/provider/connection.h"
 #include "server/provider/names.h"
@@ -92,11 +93,11 @@ NetworkProvider::NetworkProvider(std::vector<ServerEngine*> servers, ProviderOpt
         auto c = std::make_unique<Connection>();
         c->engine = target->engine;
         c->type = kSessionNetWare;
-        c->user = options_.netWareLogin->user;
-        if (!c->engine->CheckPassword(c->user, options_.netWareLogin->password))
+        c->user = ToCodePage(options_.netWareLogin->user, options_.codePage);
+        if (!c->engine->CheckPassword(c->user, ToCodePage(options_.netWareLogin->password, options_.codePage)))
             throw RaisedError(EACCES, "nimbrel-server provider",
-                              "start-up login to '" + options_.netWareLogin->server + "' as '" + c->user +
-                                  "': wrong password or no such user");
+                              "start-up login to '" + options_.netWareLogin->server + "' as '" +
+                                  options_.netWareLogin->user + "': wrong password or no such user");
         c->owner.uid = ::getuid();  // the workstation's user; no process owns it
         c->workstationUids = options_.workstationUids;
         if (c->workstationUids.empty()) c->workstationUids.insert(::getuid());
@@ -183,16 +184,20 @@ std::uint32_t NetworkProvider::AddConnection(const Peer& peer, const std::string
     if (share != "SYS" && share != "IPC$") return fail(kBadNetName, "no share '" + name->share + "' (only SYS and IPC$).");
 
     // The client sends one zero character for an empty password.
-    const std::string password = passwordIn == std::string(1, '\0') ? std::string() : passwordIn;
-    const std::string user = userIn.empty() ? (options_.defaultUser.empty() ? AccountName(peer.uid) : options_.defaultUser)
-                                            : userIn;
+    // The name and password the administrator stored are code-page bytes.
+    const std::string password =
+        passwordIn == std::string(1, '\0') ? std::string() : ToCodePage(passwordIn, options_.codePage);
+    const std::string userText =
+        userIn.empty() ? (options_.defaultUser.empty() ? AccountName(peer.uid) : options_.defaultUser) : userIn;
+    const std::string user = ToCodePage(userText, options_.codePage);
 
     // One set of credentials per server and network for the whole workstation.
     for (auto& c : connections_)
         if (c->engine == &engine && c->type == target->type && !c->loggedOut && !NamesEqual(c->user, user))
-            return fail(kSessionCredentialConflict, "this workstation is already connected as " + c->user + ".");
-    if (!engine.UserExists(user)) return fail(kAccessDenied, "no user " + user + ".");
-    if (!engine.CheckPassword(user, password)) return fail(kInvalidPassword, "wrong password for " + user + ".");
+            return fail(kSessionCredentialConflict,
+                        "this workstation is already connected as " + FromCodePage(c->user, options_.codePage) + ".");
+    if (!engine.UserExists(user)) return fail(kAccessDenied, "no user " + userText + ".");
+    if (!engine.CheckPassword(user, password)) return fail(kInvalidPassword, "wrong password for " + userText + ".");
 
     Connection* c = Own(peer, &engine, target->type);
     if (c && c->loggedOut) {
@@ -280,7 +285,7 @@ std::uint32_t NetworkProvider::GetUser(const Peer& peer, const std::string& name
         if (rank < bestRank) best = c.get(), bestRank = rank;
     }
     if (!best) return kNotConnected;
-    user = best->user;
+    user = FromCodePage(best->user, options_.codePage);
     return kNoError;
 }
 
@@ -300,7 +305,7 @@ std::vector<std::string> NetworkProvider::Describe() {
         for (const auto& s : c->shares) shares += (shares.empty() ? "" : ",") + s;
         lines.push_back("pid=" + std::to_string(c->owner.pid) + " server=" +
                         (c->type == kSessionNetWare ? NetWareNameOf(*c->engine) : MicrosoftNameOf(*c->engine)) +
-                        " type=" + (c->type == kSessionNetWare ? "NetWare" : "Microsoft") + " user=" + c->user +
+                        " type=" + (c->type == kSessionNetWare ? "NetWare" : "Microsoft") + " user=" + FromCodePage(c->user, options_.codePage) +
                         " number=" + std::to_string(c->loggedOut ? 0 : c->number) +
                         " handle=" + std::to_string(c->handle) + " shares=" + shares);
     }

@@ -62,6 +62,10 @@ struct ProviderOptions {
     // logged in over Microsoft networking as the uid's user, SYS connected.
     std::map<uid_t, std::string> sessionUsers;
     std::string sessionProgram;
+    // The workstation's ANSI code page. The programs write object names and
+    // passwords in it, so the object database holds them so; the socket
+    // carries UTF-8, turned into this code page before it meets the database.
+    std::string codePage = "CP1252";
 };
 
 // The process behind a request: pid from SO_PEERCRED, its Unix user, and

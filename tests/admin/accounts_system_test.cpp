@@ -13,8 +13,10 @@
 #include "admin/core/global.h"
 #include "admin/core/home_directory.h"
 #include "admin/core/netware_calls.h"
+#include "common/codepage.h"
 #include "common/texts.h"
 #include "common/trace.h"
+#include "netmgt/objects_accounts.h"
 #include "netmgt/objects_lists.h"
 #include "netmgt/server_table.h"
 #include "network/connect.h"
@@ -60,6 +62,7 @@ protected:
     }
     void TearDown() override {
         if (SelectedServer > 0) Logout();
+        SetTextBankOffsetForTests(0);
         UserListReadsHomeDirectories = false;
         platform::SetNetworkClient(nullptr);
         ResetServerTableForTests();
@@ -154,6 +157,50 @@ TEST_F(AccountsSystem, UserWhoIsNotSupervisorChangesNothing) {
     NetMgt_GetUserList(SelectedServer);
     EXPECT_TRUE(std::none_of(UserList.begin(), UserList.end(),
                              [](const UserListEntry& e) { return CutAtZero(e.Name) == "EVE"; }));
+}
+
+// The name the administrator created is the name that logs in: the user
+// window stores the code page's upper case of what was typed, the login dialog
+// sends the same upper case, and the network carries it as UTF-8 to a server
+// that holds code-page bytes.
+TEST_F(AccountsSystem, UserCreatedWithLettersBeyondAsciiLogsIn) {
+    struct Case {
+        const char* codePage;
+        int bank;
+        const char* typed;
+        const char* stored;  // as the user list shows it
+    };
+    const Case cases[] = {
+        {"CP1252", 0, "jos\u00e9", "JOS\u00c9"},
+        {"CP1252", 0, "\u00e5sa-\u00f6berg", "\u00c5SA-\u00d6BERG"},
+        {"CP932", kJapaneseBankOffset, "tanaka\u592a\u90ce", "TANAKA\u592a\u90ce"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        daemon.reset();
+        daemon = std::make_unique<Daemon>(dir.Path(), std::vector<std::string>{"--code-page", c.codePage});
+        ASSERT_TRUE(daemon->Running()) << dir.Read("daemon.log");
+        SetTextBankOffsetForTests(c.bank);
+        platform::SetNetworkClient(nullptr);
+
+        Login("SUPERVISOR", "NIMBREL");
+        const std::string name = WireUpperCase(c.typed);  // what the user window stores
+        ASSERT_EQ(name, c.stored);
+        ASSERT_TRUE(CreateUserAccount(name, "", 0));
+        ASSERT_EQ(NetMgtChangePassword(SelectedServer, name, "", "SECRET"), 0);
+        NetMgt_GetUserList(SelectedServer);
+        EXPECT_TRUE(std::any_of(UserList.begin(), UserList.end(),
+                                [&](const UserListEntry& e) { return CutAtZero(e.Name) == c.stored; }));
+        Logout();
+
+        // What the login dialog sends for the same typed name.
+        EXPECT_NO_THROW(Login(WireUpperCase(c.typed), "SECRET")) << dir.Read("daemon.log");
+        if (SelectedServer == 0) continue;
+        std::string user;
+        EXPECT_EQ(platform::Network().GetUser("\\\\AURORA", 64, user), 0u);
+        EXPECT_EQ(user, c.stored) << "the network names the user as it was created";
+        Logout();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/bytes.h"
@@ -120,6 +121,41 @@ TEST_F(ConnectTest, ServerAnsweringVersion3IsDisconnectedAgain) {
     EXPECT_EQ(net.calls.back().op, "cancel");
     EXPECT_TRUE(net.calls.back().remote == "\\\\ALPHA\\IPC$");
     EXPECT_TRUE(net.calls[net.calls.size() - 2].force) << "the disconnect is forced";
+}
+
+// The old server found after connecting is dropped only where any disconnect
+// may be: the workstation's start-up connection stays, like a protected row.
+TEST_F(ConnectTest, OldServerFoundAfterConnectingKeepsTheStartUpConnection) {
+    struct Case {
+        const char* what;
+        std::uint32_t handle;  // what the library answers for ALPHA
+        std::int16_t protectedFlag;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"another NetWare connection", 8, 0, true},
+        {"the start-up connection", 7, 0, false},
+        {"a protected row", 8, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        net.calls.clear();
+        nw.log.clear();
+        NetWareClientPresent = kTrue;
+        StartConnectionID = 7;
+        nw.handles["ALPHA"] = c.handle;
+        Alpha().Protocol = kProtocolNcp;
+        Alpha().Version = kVersionUnknown;
+        Alpha().Protected = c.protectedFlag;
+        Alpha().ProtocolHandle = 0;
+        channel.QueueReply(kCodeServerInformation, ServerInfoReply(3510));
+        EXPECT_EQ(Connect(), 60);
+        const bool cancelled = std::any_of(net.calls.begin(), net.calls.end(),
+                                           [](const auto& call) { return call.op == "cancel"; });
+        EXPECT_EQ(cancelled, c.dropped);
+        // Not dropped: the protocol file is still open for the caller to close.
+        EXPECT_EQ(Alpha().ProtocolHandle != 0, !c.dropped);
+    }
 }
 
 TEST_F(ConnectTest, RefusedConnectionRaisesWithItsEntryOnTheStack) {

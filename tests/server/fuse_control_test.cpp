@@ -140,6 +140,15 @@ TEST(DaemonOptions, LoginPasswordsAndAllowedUsers) {
     std::filesystem::remove_all(pattern);
 }
 
+// The code page decides the bytes every login is looked up by: only the two
+// the programs write are taken.
+TEST(DaemonOptions, CodePageIsOneOfThoseTheProgramsWrite) {
+    EXPECT_EQ(ParseDaemonOptions({"--shares", "/x"}).codePage, "CP1252");
+    EXPECT_EQ(ParseDaemonOptions({"--shares", "/x", "--code-page", "CP932"}).codePage, "CP932");
+    for (const char* bad : {"UTF-8", "CP437", ""})
+        EXPECT_THROW(ParseDaemonOptions({"--shares", "/x", "--code-page", bad}), RaisedError) << bad;
+}
+
 // At the open-file limit the control socket's listener rests instead of
 // failing accept after accept at full speed.
 TEST(ControlSocketLimits, OutOfDescriptorsTheListenerRests) {

@@ -48,7 +48,10 @@ ServerSpec Spec(const std::string& name, const std::string& netWareName, std::ui
     s.netWareName = netWareName;
     s.protocols = protocols;
     s.domain = domain;
-    s.objects = {User("SUPERVISOR", "secret"), User("GUEST", "")};
+    // Names and passwords as the programs store them: code-page bytes
+    // (JOSÉ / mañana in CP1252, TANAKA太郎 in CP932).
+    s.objects = {User("SUPERVISOR", "secret"), User("GUEST", ""), User("JOS\xC9", "ma\xF1""ana"),
+                 User("TANAKA\x91\xBE\x98\x59", "secret")};
     return s;
 }
 
@@ -575,6 +578,33 @@ TEST_F(ProviderTest, StartUpLoginChecksItsPassword) {
     Start(ProviderOptions{.netWareLogin = NetWareLogin{"GAMMA", "SUPERVISOR", "secret"}});
     ASSERT_EQ(gamma_.Sessions().size(), 1u);
     EXPECT_EQ(gamma_.Sessions()[0].userName, "SUPERVISOR");
+}
+
+// Names and passwords come as UTF-8 and meet the object database in the
+// workstation's code page; the name goes back as UTF-8.
+TEST_F(ProviderTest, UserNamesAreLookedUpInTheWorkstationsCodePage) {
+    struct Case {
+        const char* codePage;
+        const char* user;  // UTF-8
+        const char* password;
+        const char* stored;  // code-page bytes
+    } cases[] = {
+        {"CP1252", "JOS\u00c9", "ma\u00f1ana", "JOS\xC9"},
+        {"CP932", "TANAKA\u592a\u90ce", "secret", "TANAKA\x91\xBE\x98\x59"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        ProviderOptions options{.netWareLogin = NetWareLogin{"GAMMA", c.user, c.password}};
+        options.codePage = c.codePage;
+        ASSERT_NO_THROW(Start(options));
+        EXPECT_EQ(gamma_.Sessions().back().userName, c.stored) << "the start-up login";
+        EXPECT_EQ(client_->Connect("\\\\ALPHA\\SYS", c.stored, c.password), kAccessDenied)
+            << "code-page bytes are no UTF-8 name";
+        EXPECT_EQ(client_->Connect("\\\\ALPHA\\SYS", c.user, c.password), kNoError);
+        EXPECT_EQ(alpha_.Sessions().back().userName, c.stored);
+        EXPECT_EQ(client_->Text(kGetUser, "ALPHA"), std::make_pair(std::uint32_t{kNoError}, std::string(c.user)));
+        EXPECT_EQ(client_->Cancel("\\\\ALPHA\\SYS", true), kNoError);
+    }
 }
 
 // A client that writes requests and never reads its replies is dropped once
