@@ -157,6 +157,14 @@ Config ParseConfig(const std::string& text, const std::string& source) {
     return c;
 }
 
+void ResolvePasswordFiles(Config& config, const std::string& base) {
+    auto resolve = [&](std::string& path) {
+        if (!path.empty() && path.front() != '/') path = (base.empty() ? "." : base) + "/" + path;
+    };
+    resolve(config.passwordFile);
+    for (Target& t : config.targets) resolve(t.passwordFile);
+}
+
 Config ReadConfigFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw RaisedError(errno ? errno : ENOENT, path, "cannot be read", ErrorSpace::System);

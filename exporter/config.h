@@ -46,6 +46,10 @@ struct Config {
 Config ParseConfig(const std::string& text, const std::string& source);
 Config ReadConfigFile(const std::string& path);
 
+// A password-file without a leading '/' is taken from folder `base` (the
+// service manager's credentials folder, else the configuration's folder).
+void ResolvePasswordFiles(Config& config, const std::string& base);
+
 // "host:port" split; nullopt when malformed.
 struct ListenAddress {
     std::string host;

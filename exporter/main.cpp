@@ -1,6 +1,9 @@
 // nimbrel-exporter: the state of Nimbrel servers as a metrics page.
 #include <signal.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -56,6 +59,9 @@ const char* kHelp =
     "\n"
     "Environment:\n"
     "  NIMBREL_CONFIG_DIR    folder of mavren.ini and the log\n"
+    "  CREDENTIALS_DIRECTORY where a password-file without a leading / lies\n"
+    "                        (set by the service manager); without it, the\n"
+    "                        configuration file's folder\n"
     "  NIMBREL_NETWORK_CLIENT  network client: sim (the simulator's provider) or\n"
     "                        mounts (shares already mounted)\n";
 
@@ -112,6 +118,10 @@ int main(int argc, char** argv) {
         std::cerr << "nimbrel-exporter: " << e.Source() << ": " << e.Description() << '\n';
         return kExitUsage;
     }
+    // Password files the service manager handed over, else beside the configuration.
+    const char* credentials = std::getenv("CREDENTIALS_DIRECTORY");
+    ResolvePasswordFiles(config, credentials && *credentials ? std::string(credentials)
+                                                             : std::filesystem::path(configFile).parent_path().string());
     if (!listen.empty()) {
         if (!SplitListen(listen)) return Usage("--listen must be HOST:PORT, not '" + listen + "'");
         config.listen = listen;

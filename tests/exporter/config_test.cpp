@@ -45,6 +45,22 @@ TEST(ExporterConfig, DefaultsListenOnLoopbackOnly) {
     EXPECT_FALSE(c.search);
 }
 
+TEST(ExporterConfig, RelativePasswordFilesLieInTheFolderGiven) {
+    struct Case {
+        std::string file, base, expected;
+    } cases[] = {
+        {"/etc/pw", "/run/credentials/x", "/etc/pw"},
+        {"sup.pw", "/run/credentials/x", "/run/credentials/x/sup.pw"},
+        {"sub/sup.pw", "", "./sub/sup.pw"},
+    };
+    for (const auto& c : cases) {
+        Config config = ParseConfig("[exporter]\nuser = u\npassword-file = " + c.file + "\n[server A]\n", "f");
+        ResolvePasswordFiles(config, c.base);
+        EXPECT_EQ(config.targets[0].passwordFile, c.expected);
+        EXPECT_EQ(config.passwordFile, c.expected);
+    }
+}
+
 TEST(ExporterConfig, RefusesWhatItCannotTakeNamingTheLine) {
     const std::string ok = "[server A]\nuser = u\npassword-file = p\n";
     struct Case {
