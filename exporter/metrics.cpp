@@ -105,8 +105,8 @@ void AddServer(Page& p, const ServerSnapshot& s) {
         p.Add("nimbrel_volume_info", G, "Number and kind of a mounted volume; the value is always 1.",
               with({{"volume", v.name}, {"number", std::to_string(v.number)}, {"type", v.type}}), 1);
         if (v.users >= 0) p.Add("nimbrel_volume_users", G, "Connections using the volume.", vol, v.users);
-        p.Add("nimbrel_volume_busy", G, "The server's busy count of the volume (renaming waits for 0).", vol, v.busy);
-        if (!Copyable(v)) continue;
+        // Only volumes the Mirrorplex has to do with: a fleet's page stays small.
+        if (!Copyable(v) || !(v.copying || v.held || v.copyProgress < 0)) continue;
         p.Add("nimbrel_mirrorplex_copying", G, "1 while the volume is being copied into the Mirrorplex.", vol,
               v.copying ? 1 : 0);
         p.Add("nimbrel_mirrorplex_held", G, "1 when the volume is held in the Mirrorplex.", vol, v.held ? 1 : 0);

@@ -133,7 +133,6 @@ void ServerPoller::ReadVolumes() {
         s.name = VolumeLabel(v);
         s.number = v.VolumeNumber;
         s.type = DeviceTypeText(v.DeviceType);
-        s.busy = v.VolumeAux;
         s.copying = (v.VolumeFlags & kFlagCopying) != 0;
         s.held = (v.VolumeFlags & kFlagHeld) != 0;
         s.copyProgress = v.CopyProgress;
@@ -161,15 +160,10 @@ void ServerPoller::ReadVolumes() {
     }
 }
 
-void ServerPoller::ReadChangers(bool allShelves) {
+void ServerPoller::ReadChangers() {
     for (JukeboxState& jb : snap_.jukeboxes) {
         if (jb.shelves < 1) continue;
         ShelfStatusBytes bytes{};
-        if (!allShelves) {
-            // The changer's word answers for any range: one shelf is enough.
-            jb.errorCode = NetMgtGetCurrentScanStatus(index_, jb.number, 1, 1, bytes);
-            continue;
-        }
         ShelfCounts counts;
         std::vector<ShelfError> errors;
         std::int32_t word = 0;
@@ -219,15 +213,20 @@ void ServerPoller::Poll(bool full, const std::function<std::uint64_t()>& transfe
         if (NetMgtGetServerInfo(index_, handle) == kNotOpen) Fail("the protocol file is closed");
         const ServerInformation info = LastServerInformation;
         const std::int32_t events = NetMgtGetServerEventCount(index_);
-        // What the console's refresh would do: the lists only when the
-        // server's event counter moved; more while a copy or a scan runs.
+        // What the console's automatic refresh reads, and no more: the
+        // server information and its event counter. Volumes, Mirrorplex and
+        // shelves only when the counter moved, the counts changed, a copy or a
+        // scan runs, or a full read is due (the changer's state moves no
+        // counter, so full-every bounds how late a failed drive shows).
         bool changed = fresh || full || events != snap_.eventCounter || !snap_.up ||
                        info.ConnectedUsers != snap_.info.ConnectedUsers ||
                        info.MountedVolumes != snap_.info.MountedVolumes || WorkRunning();
         snap_.info = info;
         snap_.eventCounter = events;
-        if (changed) ReadVolumes();
-        ReadChangers(changed);
+        if (changed) {
+            ReadVolumes();
+            ReadChangers();
+        }
         if (!snap_.up && !lastReason_.empty()) log_("nimbrel-exporter: " + target_.name + " is up again");
         snap_.up = true;
         snap_.everUp = true;

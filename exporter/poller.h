@@ -44,9 +44,8 @@ public:
 private:
     void Login();
     void ReadJukeboxes();
-    void ReadDetail(bool full);
     void ReadVolumes();
-    void ReadChangers(bool allShelves);
+    void ReadChangers();
     void MarkDown(const std::string& reason);
     bool WorkRunning() const;
 

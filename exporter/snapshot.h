@@ -17,7 +17,6 @@ struct VolumeState {
     std::string type;          // "CD-ROM", "DOS" ...
     bool mounted = true;       // false: listed by an earlier poll, gone now
     std::int16_t users = -1;   // -1: not read
-    std::int16_t busy = 0;     // the server's busy count of the volume
     bool copying = false;      // a Mirrorplex copy of it runs
     bool held = false;         // held in the Mirrorplex
     std::int16_t copyProgress = 0;  // percent; negative: the last copy failed

@@ -139,7 +139,8 @@ TEST_F(ExporterSystem, PageParsesAndFollowsTheSimulator) {
               std::string::npos)
         << page;
     EXPECT_EQ(Value(page, R"(nimbrel_jukebox_error_code{server="AURORA",jukebox="1"})"), 0.0);
-    EXPECT_EQ(Value(page, R"(nimbrel_mirrorplex_copying{server="AURORA",volume="REFLIB"})"), 0.0);
+    EXPECT_EQ(Value(page, R"(nimbrel_mirrorplex_held{server="AURORA",volume="ATLAS"})"), 1.0);
+    EXPECT_EQ(Value(page, R"(nimbrel_mirrorplex_copying{server="AURORA",volume="REFLIB"})"), std::nullopt);
 
     // A visitor comes.
     const int before = Sessions("AURORA");

@@ -41,6 +41,7 @@ ServerSnapshot Aurora() {
     s.volumes.push_back({.name = "SYS", .number = 1, .type = "DOS", .users = 3});
     s.volumes.push_back({.name = "REFLIB", .number = 4, .type = "CD-ROM", .users = 1, .copying = true, .copyProgress = 40});
     s.volumes.push_back({.name = "ATLAS", .number = 7, .type = "CD-ROM", .users = 0, .copyProgress = -1});
+    s.volumes.push_back({.name = "ATLAS2", .number = 8, .type = "CD-ROM", .users = 0});
     s.volumes.push_back({.name = "GONE", .mounted = false});
     JukeboxState jb;
     jb.number = 1;
@@ -80,8 +81,9 @@ TEST(ExporterMetrics, SeriesFollowTheSnapshot) {
              R"(nimbrel_jukebox_drive_info{server="AURORA",jukebox="1",drive="1",board="0",scsi_id="7",lun="0"} 1)",
          })
         EXPECT_TRUE(Has(page, line)) << line;
-    // Hard-disk volumes are never copied: no Mirrorplex series for them.
+    // Volumes never copied (hard disks, or CDs without a copy) have no Mirrorplex series.
     EXPECT_EQ(page.find(R"(nimbrel_mirrorplex_copying{server="AURORA",volume="SYS"})"), std::string::npos);
+    EXPECT_EQ(page.find(R"(nimbrel_mirrorplex_copying{server="AURORA",volume="ATLAS2"})"), std::string::npos);
     // A volume that is gone has no other series left behind.
     EXPECT_EQ(page.find(R"(nimbrel_volume_users{server="AURORA",volume="GONE"})"), std::string::npos);
 }
