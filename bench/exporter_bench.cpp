@@ -172,12 +172,20 @@ void BM_BuildPage(benchmark::State& state) {
         return;
     }
     std::size_t bytes = 0;
+    double collect = 0, serialize = 0;
     for (auto _ : state) {
+        const double c0 = ThreadCpuUs();
+        auto families = f.exporter->Collect();
+        const double c1 = ThreadCpuUs();
         std::ostringstream out;
-        prometheus::TextSerializer().Serialize(out, f.exporter->Collect());
+        prometheus::TextSerializer().Serialize(out, families);
+        serialize += ThreadCpuUs() - c1;
+        collect += c1 - c0;
         bytes = out.str().size();
     }
     state.counters["page_kb"] = static_cast<double>(bytes) / 1024;
+    state.counters["collect_cpu_ms"] = collect / 1000 / static_cast<double>(state.iterations());
+    state.counters["serialize_cpu_ms"] = serialize / 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BuildPage)->Unit(benchmark::kMillisecond)->Apply(bench::Brief);
 
