@@ -1,10 +1,12 @@
 #include "exporter/poller.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 #include "common/error.h"
 #include "common/secret_file.h"
+#include "common/trace.h"
 #include "exporter/shelves.h"
 #include "netmgt/channel.h"
 #include "netmgt/jukebox_scan.h"
@@ -202,6 +204,7 @@ void ServerPoller::MarkDown(const std::string& reason) {
 void ServerPoller::Poll(bool full, const std::function<std::uint64_t()>& transfers) {
     const auto start = Clock::now();
     const std::uint64_t before = transfers();
+    const std::int16_t depth = TraceDepth();
     try {
         bool fresh = false;
         if (!connected_) {
@@ -234,6 +237,14 @@ void ServerPoller::Poll(bool full, const std::function<std::uint64_t()>& transfe
         failures_ = 0;
     } catch (const RaisedError& e) {
         ++snap_.pollErrors;
+        // Into the log with the trace once per reason, as the programs'
+        // error report does; the requests' entries left on the trace stack
+        // are taken off every time, or a long run would pile them up.
+        if (e.Description() != lastReason_) {
+            LogError(e.Code(), "Source: " + e.Source() + "\r\nError description: " + e.Description());
+            DumpTraceStack(depth);
+        }
+        while (TraceDepth() > depth) TracePop();
         Logout();
         MarkDown(e.Description());
     }
