@@ -7,12 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -31,6 +33,35 @@ inline benchmark::IterationCount Iterations(benchmark::IterationCount count) {
 // For benchmarks that let the library choose the count: a handful in a smoke run.
 inline void Brief(benchmark::internal::Benchmark* b) {
     if (SmokeRun()) b->Iterations(kSmokeIterations);
+}
+
+// Starts the nimbrel-server at `program` on the scenario file, its shares,
+// state, sockets and log in folder root (shares/, state/, provider.sock,
+// control.sock, daemon.log), without datagrams, and waits (at most a minute)
+// for its provider socket; then points this process's network client at it
+// (settings in root/config). The daemon's pid.
+inline pid_t StartSimulator(const std::string& program, const std::string& root, const std::string& scenario) {
+    const std::string shares = root + "/shares", provider = root + "/provider.sock";
+    std::filesystem::create_directories(shares);
+    std::filesystem::create_directories(root + "/config");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        FILE* out = std::freopen((root + "/daemon.log").c_str(), "w", stdout);
+        (void)out;
+        ::dup2(::fileno(stdout), 2);
+        ::execl(program.c_str(), program.c_str(), "--shares", shares.c_str(), "--scenario", scenario.c_str(),
+                "--state", (root + "/state").c_str(), "--control-socket", (root + "/control.sock").c_str(),
+                "--provider-socket", provider.c_str(), "--no-datagrams", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct stat st;
+    for (int i = 0; i < 600 && ::stat(provider.c_str(), &st) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::setenv("NIMBREL_CONFIG_DIR", (root + "/config").c_str(), 1);
+    ::setenv("NIMBREL_NETWORK_CLIENT", "sim", 1);
+    ::setenv("NIMBREL_PROVIDER_SOCKET", provider.c_str(), 1);
+    ::setenv("NIMBREL_SHARES_ROOT", shares.c_str(), 1);
+    return pid;
 }
 
 // Stops a nimbrel-server the benchmark started (SIGTERM, then SIGKILL after

@@ -103,27 +103,8 @@ struct Simulator {
         root = ::mkdtemp(tmpl.data());
         shares = root + "/shares";
         provider = root + "/provider.sock";
-        std::filesystem::create_directories(shares);
-        std::filesystem::create_directories(root + "/config");
         std::ofstream(root + "/scale.json") << ScaleScenarioJson();
-        pid = ::fork();
-        if (pid == 0) {
-            FILE* out = std::freopen((root + "/daemon.log").c_str(), "w", stdout);
-            (void)out;
-            ::dup2(::fileno(stdout), 2);
-            ::execl(NIMBREL_SERVER_EXE, NIMBREL_SERVER_EXE, "--shares", shares.c_str(), "--scenario",
-                    (root + "/scale.json").c_str(), "--state", (root + "/state").c_str(), "--control-socket",
-                    (root + "/control.sock").c_str(), "--provider-socket", provider.c_str(), "--no-datagrams",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        struct stat st;
-        for (int i = 0; i < 300 && ::stat(provider.c_str(), &st) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ::setenv("NIMBREL_CONFIG_DIR", (root + "/config").c_str(), 1);
-        ::setenv("NIMBREL_NETWORK_CLIENT", "sim", 1);
-        ::setenv("NIMBREL_PROVIDER_SOCKET", provider.c_str(), 1);
-        ::setenv("NIMBREL_SHARES_ROOT", shares.c_str(), 1);
+        pid = nimbrel::bench::StartSimulator(NIMBREL_SERVER_EXE, root, root + "/scale.json");
         ::setenv("NIMBREL_PASSWORD", kPassword, 1);
         ::setenv("NIMBREL_NWCALLS", NIMBREL_NWCALLS_LIB, 1);
     }

@@ -12,6 +12,7 @@
 #include "cli/terminal_ui.h"
 #include "cli/texts_table.h"
 #include "common/error.h"
+#include "common/program_log.h"
 #include "common/settings.h"
 #include "common/trace.h"
 #include "common/version.h"
@@ -25,17 +26,6 @@ bool WantsJson(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--json") return true;
     return false;
-}
-
-void SetUpLog(bool fullTrace) {
-    ProgramIdentity id;
-    id.exeName = "nimbrel";
-    std::error_code ec;
-    std::filesystem::create_directories(SettingsFolder(), ec);
-    id.programFolder = SettingsFolder();
-    SetProgramIdentity(id);
-    SetLogFlag(fullTrace ? -1 : 0);
-    LogOpen();
 }
 
 int Fail(Output& out, const CliError& e) {
@@ -86,7 +76,7 @@ int main(int argc, char** argv) {
         return kExitDone;
     }
 
-    SetUpLog(args.Flag("log"));
+    OpenProgramLog("nimbrel", args.Flag("log"));
     InstallCliTexts();
     InstallInterruptHandler();
     TerminalUi ui;

@@ -16,6 +16,7 @@ packages=(
   dpkg-dev desktop-file-utils lintian librsvg2-bin man-db
   ccache
   samba smbclient libsmbclient-dev libnss-wrapper libuid-wrapper libsocket-wrapper
+  prometheus-cpp-dev prometheus
 )
 
 missing=()

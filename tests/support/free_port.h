@@ -1,5 +1,5 @@
-// A UDP port on loopback that nothing holds right now, for tests that need
-// their own datagram port.
+// A UDP or TCP port on loopback that nothing holds right now, for tests that
+// need their own datagram port or listening address.
 #pragma once
 
 #include <arpa/inet.h>
@@ -11,8 +11,9 @@
 
 namespace nimbrel::testing {
 
-inline std::uint16_t FreeUdpPort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+// type: SOCK_DGRAM or SOCK_STREAM.
+inline std::uint16_t FreeLoopbackPort(int type) {
+    int fd = ::socket(AF_INET, type, 0);
     if (fd < 0) return 0;
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -26,5 +27,8 @@ inline std::uint16_t FreeUdpPort() {
     ::close(fd);
     return ntohs(sa.sin_port);
 }
+
+inline std::uint16_t FreeUdpPort() { return FreeLoopbackPort(SOCK_DGRAM); }
+inline std::uint16_t FreeTcpPort() { return FreeLoopbackPort(SOCK_STREAM); }
 
 }  // namespace nimbrel::testing
