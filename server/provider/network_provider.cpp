@@ -346,13 +346,14 @@ NetworkProvider::Connection* NetworkProvider::SessionOfFront(const Peer& peer, S
     const auto program = std::filesystem::read_symlink("/proc/" + std::to_string(peer.pid) + "/exe", ec);
     if (ec || program != std::filesystem::path(options_.sessionProgram)) return nullptr;
     // One server process may serve several users in turn: the user is part of the key.
+    const std::string name = ToCodePage(user->second, options_.codePage);
     for (auto& c : connections_)
-        if (c->OwnedBy(peer) && c->engine == engine && c->user == user->second && !c->loggedOut) return c.get();
+        if (c->OwnedBy(peer) && c->engine == engine && c->user == name && !c->loggedOut) return c.get();
     auto c = std::make_unique<Connection>();
     c->owner = peer;
     c->engine = engine;
     c->type = kSessionMicrosoft;
-    c->user = user->second;
+    c->user = name;
     c->shares = {"SYS"};
     c->reboots = engine->RebootCount() - 1;  // opened by EnsureSession
     connections_.push_back(std::move(c));
