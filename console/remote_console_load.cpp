@@ -72,11 +72,16 @@ bool RemoteConsoleForm::Form_Load() {
         }
         server.UserName = ConsoleUserName;
 
+        // Each step may let the bus deliver a ConsoleTerminate: an unloaded
+        // window stops loading there.
         if (!ConnectOrAskForUser()) {
             Unload();
             return;
         }
-        if (NetMgtGetIsSupervisorRights(1, server.UserName) == 0) {
+        if (unloaded_) return;
+        const bool supervisor = NetMgtGetIsSupervisorRights(1, server.UserName) != 0;
+        if (unloaded_) return;
+        if (!supervisor) {
             Ui().MessageBox(LoadText(1600), kStyleStop, "");
             Unload();
             return;
@@ -85,26 +90,33 @@ bool RemoteConsoleForm::Form_Load() {
         CenterForm(this);
 
         UserConnectionID = FindWorkstationConnection(1);
+        if (unloaded_) return;
         if (UserConnectionID > 0) {
             std::int16_t state = 0;
             std::int32_t id = UserConnectionID;
             NetMgtRemoteConsole(1, id, state);
         }
+        if (unloaded_) return;
         tabRemoteConsole->setCurrentIndex(kTabInformation);
-        if (RemoteConsoleFillServerInfo() == 0) {
+        const bool informed = RemoteConsoleFillServerInfo() != 0;
+        if (unloaded_) return;
+        if (!informed) {
             // Said once, rather than a console that vanishes without a word.
             ThrowInfoError();
             Unload();
             return;
         }
         SetConsoleCaptions();
+        if (unloaded_) return;
         TimerRemoteConsole->start();
         for (auto* b : {c3dRename, c3dMount, c3dDismount, c3dReplace, c3dScan, c3dMirror, c3dDiagnostics,
                         c3dSendMessage, c3dDisconnect})
             b->hide();
         show();
         RemoteConsoleFillUsersList();
+        if (unloaded_) return;
         RemoteConsoleFillVolumesList();
+        if (unloaded_) return;
         ArrangeToolbarButtons();
         ConsoleReady = true;
         loaded = true;
@@ -149,6 +161,14 @@ void RemoteConsoleForm::c3dClose_Click() {
         }
     });
     Unload();
+}
+
+void RemoteConsoleForm::CloseWithoutBus() {
+    if (unloaded_) return;
+    // Nobody is left to disconnect this process's own connection later.
+    const bool ownConnection = startedByAutomation && ConnectedServerIndex == 1;
+    c3dClose_Click();
+    if (ownConnection) IgnoringErrors([] { DisconnectServer(1, -1); });
 }
 
 void RemoteConsoleForm::TimerRemoteConsole_Timer() {
