@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -38,6 +39,7 @@
 #include "tests/admin/fake_console.h"
 #include "tests/ipsetter/qt_scripted_ui.h"
 #include "tests/network/system_daemon.h"
+#include "tests/support/bus_probe.h"
 #include "tests/support/free_port.h"
 
 using namespace nimbrel;
@@ -579,6 +581,40 @@ private slots:
         form_->Console().Terminate();
         QVERIFY(!form_->Console().IsOpen());
         QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(admin::kConsoleProgId).value(), 20000);
+    }
+
+    // The administrator ends while the console still loads from a slow
+    // server: its ConsoleTerminate reaches the console inside the load. The
+    // console stops loading, answers ConsoleStart and ends; no error shows.
+    void exitDuringASlowConsoleStart() {
+        Start("", NIMBREL_TEST_QUILLON_DIR);
+        Login("AURORA", "SUPERVISOR", "NIMBREL");
+        auto sessions = [this] { return QString::fromStdString(daemon_->Control("sessions AURORA")).count("number="); };
+        const int before = sessions();
+        // Slow enough that the load waits on every request, quick enough for
+        // the whole load to fit in the test's call timeout.
+        QCOMPARE(QString::fromStdString(daemon_->Control("fault AURORA delay 1000")).left(2), QString("OK"));
+        pid_t corvane = 0;
+        bool closed = false;
+        // Once the console has made its own connection its load waits on the server: end then.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!corvane) corvane = testing::ProcessOfProgram(QDBusConnection::sessionBus(), NIMBREL_TEST_QUILLON_DIR "/Corvane");
+            if (closed || sessions() <= before) return;
+            closed = true;
+            form_->close();
+        });
+        watch.start(100);
+        const std::size_t boxes = ui_->Boxes().size();
+        form_->c3dConsole_Click();
+        watch.stop();
+        daemon_->Control("fault AURORA clear");
+        QVERIFY(closed);
+        QVERIFY(corvane > 0);
+        testing::KillAtScopeExit reaper(corvane);
+        QVERIFY2(ui_->Boxes().size() == boxes, ui_->Boxes().empty() ? "" : ui_->Boxes().back().text.c_str());
+        QVERIFY(!form_->Console().IsOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(testing::ProcessEnded(corvane), 20000);
     }
 #endif
 

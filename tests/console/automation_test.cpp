@@ -6,7 +6,6 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -83,17 +82,7 @@ pid_t ProcessOf(const QDBusConnection& bus, const AutomationObject& object) {
 }
 
 // A Corvane process connected to the bus (0 when none).
-pid_t CorvaneProcess() {
-    const QStringList names = QDBusConnection::sessionBus().interface()->registeredServiceNames().value();
-    for (const QString& name : names) {
-        if (!name.startsWith(':')) continue;
-        const pid_t pid = testing::ProcessOfBusName(QDBusConnection::sessionBus(), name);
-        if (pid > 0 && QFileInfo(QString("/proc/%1/exe").arg(pid)).canonicalFilePath() ==
-                           QFileInfo(NIMBREL_TEST_CORVANE).canonicalFilePath())
-            return pid;
-    }
-    return 0;
-}
+pid_t CorvaneProcess() { return testing::ProcessOfProgram(QDBusConnection::sessionBus(), NIMBREL_TEST_CORVANE); }
 
 QByteArrayList ProcessEnvironment(pid_t pid) {
     QFile file(QString("/proc/%1/environ").arg(pid));

@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusVariant>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <cerrno>
@@ -61,6 +62,19 @@ QString BusNameOfProcess(const QDBusConnection& bus, pid_t pid) {
     for (const QString& name : names)
         if (name.startsWith(':') && ProcessOfBusName(bus, name) == pid) return name;
     return {};
+}
+
+pid_t ProcessOfProgram(const QDBusConnection& bus, const QString& program) {
+    QDBusConnectionInterface* i = bus.interface();
+    if (!i) return 0;
+    const QString wanted = QFileInfo(program).canonicalFilePath();
+    const QStringList names = i->registeredServiceNames().value();
+    for (const QString& name : names) {
+        if (!name.startsWith(':')) continue;
+        const pid_t pid = ProcessOfBusName(bus, name);
+        if (pid > 0 && QFileInfo(QString("/proc/%1/exe").arg(pid)).canonicalFilePath() == wanted) return pid;
+    }
+    return 0;
 }
 
 bool ProcessEnded(pid_t pid) {

@@ -27,6 +27,8 @@ MalformedCall MalformedCreateInstance(const QString& service, const QString& cla
 pid_t ProcessOfBusName(const QDBusConnection& bus, const QString& name);
 // The unique bus name of a process connected to the bus (empty when none).
 QString BusNameOfProcess(const QDBusConnection& bus, pid_t pid);
+// A process running program (a path) connected to the bus (0 when none).
+pid_t ProcessOfProgram(const QDBusConnection& bus, const QString& program);
 // True when pid is gone or only a zombie waiting to be reaped.
 bool ProcessEnded(pid_t pid);
 
