@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -587,20 +588,26 @@ private slots:
     // server: its ConsoleTerminate reaches the console inside the load. The
     // console stops loading, answers ConsoleStart and ends; no error shows.
     void exitDuringASlowConsoleStart() {
+        const QString program = NIMBREL_TEST_QUILLON_DIR "/Corvane";
+        // A console of an earlier test still ending would be taken for ours.
+        QTRY_VERIFY_WITH_TIMEOUT(testing::ProcessOfProgram(QDBusConnection::sessionBus(), program) == 0, 20000);
         Start("", NIMBREL_TEST_QUILLON_DIR);
         Login("AURORA", "SUPERVISOR", "NIMBREL");
-        auto sessions = [this] { return QString::fromStdString(daemon_->Control("sessions AURORA")).count("number="); };
-        const int before = sessions();
         // Slow enough that the load waits on every request, quick enough for
         // the whole load to fit in the test's call timeout.
         QCOMPARE(QString::fromStdString(daemon_->Control("fault AURORA delay 1000")).left(2), QString("OK"));
         pid_t corvane = 0;
         bool closed = false;
-        // Once the console has made its own connection its load waits on the server: end then.
+        QElapsedTimer sinceStarted;
+        // The console's load takes many seconds from here: end two seconds in.
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
-            if (!corvane) corvane = testing::ProcessOfProgram(QDBusConnection::sessionBus(), NIMBREL_TEST_QUILLON_DIR "/Corvane");
-            if (closed || sessions() <= before) return;
+            if (!corvane) {
+                corvane = testing::ProcessOfProgram(QDBusConnection::sessionBus(), program);
+                if (corvane) sinceStarted.start();
+                return;
+            }
+            if (closed || sinceStarted.elapsed() < 2000) return;
             closed = true;
             form_->close();
         });
