@@ -566,6 +566,30 @@ private slots:
     }
 
 
+    // The calling object Quillon hands the console answers calls of the
+    // wrong shape with an error and goes on serving.
+    void callingObjectRefusesWrongShapes() {
+        testing::FakeConsoleClass fake;
+        QVERIFY(fake.Register());
+        Start();
+        Login("BOREAS", "ANNA", "ANNA");
+        form_->c3dConsole_Click();
+        QCOMPARE(fake.Instances().size(), std::size_t(1));
+        const platform::AutomationObjectRef calling = fake.Instances().front()->calling;
+        QVERIFY(!calling.path.empty());
+        // From a connection of its own, as another process would send them.
+        QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "stranger");
+        for (const testing::MalformedCall& bad : testing::MalformedObjectCalls(
+                 QString::fromStdString(calling.busName), QString::fromStdString(calling.path))) {
+            const QDBusMessage reply = stranger.call(bad.message, QDBus::BlockWithGui, 10000);
+            QVERIFY2(reply.errorName() == "org.nimbrel.Automation.Error", qPrintable(bad.what));
+        }
+        QDBusConnection::disconnectFromBus("stranger");
+        QVERIFY(form_->Console().IsOpen());
+        fake.UserClosesLast();
+        QTRY_VERIFY(!form_->Console().IsOpen());
+    }
+
 #ifdef NIMBREL_TEST_QUILLON_DIR
     // The real console: not running, so the class cannot be created (429);
     // it is started from Quillon's folder and opened for the selected server
