@@ -60,10 +60,12 @@ void RemoteConsole::ConsoleStart(const std::string& serverName, std::int16_t pro
                                  const std::string& password) {
     // One console per process: the server table and the console's state are
     // the process's, so a second window would show and act on the first one's server.
-    if (window_ || terminated_)
+    if (window_ || terminated_) {
+        const std::string why =
+            window_ ? "This console serves " + window_->ServerName() : std::string("This console has ended");
         throw RaisedError(platform::kErrorAutomation, kProgId,
-                          "This console process serves " + (window_ ? window_->ServerName() : std::string("no more")) +
-                              "; each console runs in a process of its own (create a new " + kProgId + " object)");
+                          why + "; each console runs in a process of its own (create a new " + kProgId + " object)");
+    }
     auto* form = new RemoteConsoleForm;
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     form->startedByAutomation = startedByAutomation_;

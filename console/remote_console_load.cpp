@@ -124,6 +124,13 @@ bool RemoteConsoleForm::Form_Load() {
     loading_ = false;
     // An error in the middle of the load leaves a window that cannot work.
     if (!loaded && !unloaded_) Unload();
+    // Unloaded from outside while a step waited: that step (a connect) may
+    // have opened the protocol file again after the unload closed it.
+    if (!loaded)
+        IgnoringErrors([] {
+            std::int16_t index = 1;
+            NetMgt_ServerProtocolDisable(index);
+        });
     return loaded;
 }
 
