@@ -163,6 +163,38 @@ TEST_F(DBusAutomationTest, WrongArgumentShapesAreAnsweredWithAnError) {
     SetAutomationFactory(nullptr);
 }
 
+// A class of one object per process gives its name up at the first
+// creation: the next creation reaches another server, and a creation that
+// still reaches the first is refused as taken.
+TEST_F(DBusAutomationTest, OneObjectPerProcessHandsTheNameOn) {
+    QDBusConnection firstBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "first-process");
+    QDBusConnection secondBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second-process");
+    DBusAutomationServer first(firstBus), second(secondBus);
+    auto make = [] { return std::make_unique<Counter>(); };
+    ASSERT_TRUE(first.RegisterClass("Nimbrel.OneEach", make, true));
+    DBusAutomationFactory factory(QDBusConnection::sessionBus(), 10000);
+    SetAutomationFactory(&factory);
+    auto* bus = QDBusConnection::sessionBus().interface();
+
+    auto one = CreateObject("Nimbrel.OneEach");
+    EXPECT_EQ(one->Reference()->busName, firstBus.baseService().toStdString());
+    EXPECT_FALSE(bus->isServiceRegistered("Nimbrel.OneEach").value());
+    std::vector<AutomationValue> args{std::int16_t{1}};
+    EXPECT_EQ(AutomationText(one->Call("Bump", args)), "bumped") << "served under the unique name";
+
+    QDBusMessage again = QDBusMessage::createMethodCall(firstBus.baseService(), "/Nimbrel/OneEach",
+                                                        "org.nimbrel.AutomationFactory", "CreateInstance");
+    EXPECT_EQ(CallWaiting(again).errorName(), "org.nimbrel.Automation.Taken");
+    EXPECT_EQ(first.InstanceCount(), 1);
+
+    ASSERT_TRUE(second.RegisterClass("Nimbrel.OneEach", make, true));
+    auto two = CreateObject("Nimbrel.OneEach");
+    EXPECT_EQ(two->Reference()->busName, secondBus.baseService().toStdString());
+    one.reset();
+    two.reset();
+    SetAutomationFactory(nullptr);
+}
+
 TEST_F(DBusAutomationTest, UnknownClassCannotBeCreated) {
     DBusAutomationFactory factory(QDBusConnection::sessionBus(), 10000);
     SetAutomationFactory(&factory);
