@@ -15,6 +15,7 @@
 #include "console/texts_table.h"
 #include "datagram/workstation_address.h"
 #include "network/workstation_connection.h"
+#include "platform/qt/bus_watch.h"
 #include "platform/qt/dbus_automation.h"
 
 namespace {
@@ -63,9 +64,11 @@ int main(int argc, char** argv) {
     nimbrel::platform::DBusAutomationServer server;
     // The bus reply of the last call must leave before the process does.
     auto endProcess = [] { QTimer::singleShot(250, qApp, &QCoreApplication::quit); };
+    // One console per process (the server table and the console's state are
+    // the process's): the bus starts a new Corvane for each console.
     if (!server.RegisterClass(nimbrel::console::kProgId, [endProcess] {
             return std::make_unique<nimbrel::console::RemoteConsole>(endProcess, true);
-        })) {
+        }, true)) {
         std::fprintf(stderr, "Corvane: cannot offer %s on the session bus\n", nimbrel::console::kProgId);
         return 1;
     }
@@ -76,6 +79,12 @@ int main(int argc, char** argv) {
     // Started but never asked for an object: do not linger.
     QTimer::singleShot(120000, &app, [&server, endProcess] {
         if (server.InstanceCount() == 0) endProcess();
+    });
+    // A console whose bus ended can never be reached or closed by its caller again.
+    nimbrel::platform::WatchBusConnection(QDBusConnection::sessionBus(), &app, [endProcess] {
+        std::fprintf(stderr, "Corvane: the session bus is gone; closing the console\n");
+        nimbrel::console::RemoteConsole::EndAllWithoutBus();
+        endProcess();
     });
     const int code = app.exec();
     nimbrel::platform::SetAutomationFactory(nullptr);

@@ -9,8 +9,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDir>
 #include <QProcess>
 #include <QThread>
@@ -27,6 +25,8 @@
 
 #include "common/error.h"
 #include "common/version.h"
+#include "platform/qt/activation_environment.h"
+#include "platform/qt/bus_watch.h"
 #include "platform/qt/dbus_automation.h"
 
 namespace {
@@ -60,23 +60,6 @@ std::string AskPassword() {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
     std::fprintf(stderr, "\n");
     return password;
-}
-
-// An activated console gets the bus's environment, not ours: hand it what
-// it needs to find the simulated network and the display.
-void ShareEnvironment() {
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    QMap<QString, QString> env;
-    for (const QString& entry : QProcess::systemEnvironment()) {
-        const QString name = entry.section('=', 0, 0);
-        if (name.startsWith("NIMBREL_") && name != "NIMBREL_CONSOLE_PASSWORD") env[name] = entry.section('=', 1);
-        if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" || name == "XAUTHORITY")
-            env[name] = entry.section('=', 1);
-    }
-    QDBusMessage m = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                    "org.freedesktop.DBus", "UpdateActivationEnvironment");
-    m << QVariant::fromValue(env);
-    QDBusConnection::sessionBus().call(m);
 }
 
 std::unique_ptr<AutomationObject> CreateConsole() {
@@ -131,9 +114,15 @@ int main(int argc, char** argv) {
     DBusAutomationServer exports;
     auto caller = std::make_shared<Caller>();
     caller->onCleared = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+    // Without the bus the console can never tell us it closed.
+    WatchBusConnection(QDBusConnection::sessionBus(), &app, [] {
+        std::fprintf(stderr, "nimbrel-open-console: the session bus is gone\n");
+        QCoreApplication::exit(1);
+    });
     int code = 0;
     try {
-        ShareEnvironment();
+        // An activated console gets the bus's environment, not ours.
+        ShareActivationEnvironment();
         std::unique_ptr<AutomationObject> console = CreateConsole();
         console->Set("CallingObject", exports.ExportObject(caller));
         std::vector<AutomationValue> args{server, protocol, user, password};

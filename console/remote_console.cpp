@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <vector>
+
 #include "common/error.h"
+#include "common/helpers.h"
 #include "common/trace.h"
 #include "console/remote_console_form.h"
 #include "network/connect.h"
@@ -21,10 +25,16 @@ std::int16_t Int16Of(const platform::AutomationValue& v) {
     return static_cast<std::int16_t>(platform::AutomationInt(v));
 }
 
+std::vector<RemoteConsole*>& LiveConsoles() {
+    static std::vector<RemoteConsole*> live;
+    return live;
+}
+
 }  // namespace
 
 RemoteConsole::RemoteConsole(EndProcess endProcess, bool startedByAutomation)
     : endProcess_(std::move(endProcess)), startedByAutomation_(startedByAutomation) {
+    LiveConsoles().push_back(this);
     applicationDirectory_ = QCoreApplication::instance() ? QCoreApplication::applicationDirPath().toStdString() : "";
     LogOpen();
     std::int16_t flags = 0;
@@ -32,10 +42,12 @@ RemoteConsole::RemoteConsole(EndProcess endProcess, bool startedByAutomation)
 }
 
 RemoteConsole::~RemoteConsole() {
+    std::erase(LiveConsoles(), this);
     if (window_) {
         window_->onUnloaded = nullptr;
         delete window_.data();
     }
+    delete retired_.data();
     LogClose();
 }
 
@@ -46,8 +58,14 @@ std::string RemoteConsole::ServerName() const { return window_ ? window_->Server
 
 void RemoteConsole::ConsoleStart(const std::string& serverName, std::int16_t protocol, const std::string& userName,
                                  const std::string& password) {
-    // One console window per process: a second start replaces nothing.
-    if (window_) return;
+    // One console per process: the server table and the console's state are
+    // the process's, so a second window would show and act on the first one's server.
+    if (window_ || terminated_) {
+        const std::string why =
+            window_ ? "This console serves " + window_->ServerName() : std::string("This console has ended");
+        throw RaisedError(platform::kErrorAutomation, kProgId,
+                          why + "; each console runs in a process of its own (create a new " + kProgId + " object)");
+    }
     auto* form = new RemoteConsoleForm;
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     form->startedByAutomation = startedByAutomation_;
@@ -59,17 +77,26 @@ void RemoteConsole::ConsoleStart(const std::string& serverName, std::int16_t pro
     // The window's unload ends the console, as a call of ConsoleTerminate on
     // the caller's reference to this object would.
     form->onUnloaded = [this] { ConsoleTerminate(); };
+    QPointer<RemoteConsoleForm> loaded(form);
     form->Form_Load();
+    // Ended while it loaded: the window waited for its load to return.
+    if (terminated_ && loaded) delete loaded.data();
 }
 
 void RemoteConsole::ConsoleTerminate() {
     if (terminated_) return;
     terminated_ = true;
     if (window_) {
-        window_->onUnloaded = nullptr;
-        window_->Unload();
-        window_->deleteLater();
+        RemoteConsoleForm* form = window_.data();
         window_ = nullptr;
+        form->onUnloaded = nullptr;
+        form->Unload();
+        // A handler of the window (its load, an operation waiting on the
+        // server) may be below us on the stack, inside a nested event loop
+        // that would run a deferred delete: then the window waits for the
+        // end of the load (ConsoleStart) or of this object.
+        retired_ = form;
+        if (!form->Loading() && !BusyFlag()) form->deleteLater();
     }
     LogClose();
     if (startedByAutomation_ && callingObject_) {
@@ -81,6 +108,19 @@ void RemoteConsole::ConsoleTerminate() {
         }
     }
     if (endProcess_) endProcess_();
+}
+
+void RemoteConsole::EndWithoutBus() {
+    if (window_) window_->CloseWithoutBus();
+    ConsoleTerminate();
+}
+
+void RemoteConsole::EndAllWithoutBus() {
+    // Ending may destroy objects: walk a copy, checking each is still alive.
+    const std::vector<RemoteConsole*> consoles = LiveConsoles();
+    for (RemoteConsole* console : consoles)
+        if (std::find(LiveConsoles().begin(), LiveConsoles().end(), console) != LiveConsoles().end())
+            console->EndWithoutBus();
 }
 
 platform::AutomationValue RemoteConsole::Call(const std::string& method, std::vector<platform::AutomationValue>& args) {

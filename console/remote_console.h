@@ -42,6 +42,12 @@ public:
     void ConsoleTerminate();
     std::string ServerName() const;
 
+    // The bus is gone: the open console tells its server it closes, logs
+    // out and the process ends (ConsoleTerminate), as nobody can reach it again.
+    void EndWithoutBus();
+    // EndWithoutBus on every console object of this process.
+    static void EndAllWithoutBus();
+
     RemoteConsoleForm* Window() const { return window_.data(); }
     const std::string& ApplicationDirectory() const { return applicationDirectory_; }
 
@@ -52,6 +58,8 @@ private:
     std::string applicationDirectory_;
     std::optional<platform::AutomationObjectRef> callingObject_;
     QPointer<RemoteConsoleForm> window_;
+    // The unloaded window, deleted once no handler of it is on the stack.
+    QPointer<RemoteConsoleForm> retired_;
 };
 
 }  // namespace nimbrel::console

@@ -71,6 +71,11 @@ public:
     // Unloads the window (Form_Unload, then hidden for good). Safe to call twice.
     void Unload();
     bool Unloaded() const { return unloaded_; }
+    // True while Form_Load runs (it may let the bus deliver a ConsoleTerminate).
+    bool Loading() const { return loading_; }
+    // The bus is gone: tells the server the console closes (as Close does),
+    // unloads, and logs out of the connection the console made itself.
+    void CloseWithoutBus();
     // Called once after the unload (the automation class ends the process).
     std::function<void()> onUnloaded;
     // Set by the program: started by automation (the normal case).

@@ -72,11 +72,16 @@ bool RemoteConsoleForm::Form_Load() {
         }
         server.UserName = ConsoleUserName;
 
+        // Each step may let the bus deliver a ConsoleTerminate: an unloaded
+        // window stops loading there.
         if (!ConnectOrAskForUser()) {
             Unload();
             return;
         }
-        if (NetMgtGetIsSupervisorRights(1, server.UserName) == 0) {
+        if (unloaded_) return;
+        const bool supervisor = NetMgtGetIsSupervisorRights(1, server.UserName) != 0;
+        if (unloaded_) return;
+        if (!supervisor) {
             Ui().MessageBox(LoadText(1600), kStyleStop, "");
             Unload();
             return;
@@ -85,19 +90,24 @@ bool RemoteConsoleForm::Form_Load() {
         CenterForm(this);
 
         UserConnectionID = FindWorkstationConnection(1);
+        if (unloaded_) return;
         if (UserConnectionID > 0) {
             std::int16_t state = 0;
             std::int32_t id = UserConnectionID;
             NetMgtRemoteConsole(1, id, state);
         }
+        if (unloaded_) return;
         tabRemoteConsole->setCurrentIndex(kTabInformation);
-        if (RemoteConsoleFillServerInfo() == 0) {
+        const bool informed = RemoteConsoleFillServerInfo() != 0;
+        if (unloaded_) return;
+        if (!informed) {
             // Said once, rather than a console that vanishes without a word.
             ThrowInfoError();
             Unload();
             return;
         }
         SetConsoleCaptions();
+        if (unloaded_) return;
         TimerRemoteConsole->start();
         for (auto* b : {c3dRename, c3dMount, c3dDismount, c3dReplace, c3dScan, c3dMirror, c3dDiagnostics,
                         c3dSendMessage, c3dDisconnect})
@@ -107,7 +117,9 @@ bool RemoteConsoleForm::Form_Load() {
         // as after any failed step of a fill; the refreshes then follow the outage.
         if (!RunHandler(kFormName, "RemoteConsoleFillUsersList", [this] { RemoteConsoleFillUsersList(); }))
             serverOut_ = true;
+        if (unloaded_) return;
         RemoteConsoleFillVolumesList();
+        if (unloaded_) return;
         ArrangeToolbarButtons();
         ConsoleReady = true;
         loaded = true;
@@ -115,6 +127,13 @@ bool RemoteConsoleForm::Form_Load() {
     loading_ = false;
     // An error in the middle of the load leaves a window that cannot work.
     if (!loaded && !unloaded_) Unload();
+    // Unloaded from outside while a step waited: that step (a connect) may
+    // have opened the protocol file again after the unload closed it.
+    if (!loaded)
+        IgnoringErrors([] {
+            std::int16_t index = 1;
+            NetMgt_ServerProtocolDisable(index);
+        });
     return loaded;
 }
 
@@ -152,6 +171,14 @@ void RemoteConsoleForm::c3dClose_Click() {
         }
     });
     Unload();
+}
+
+void RemoteConsoleForm::CloseWithoutBus() {
+    if (unloaded_) return;
+    // Nobody is left to disconnect this process's own connection later.
+    const bool ownConnection = startedByAutomation && ConnectedServerIndex == 1;
+    c3dClose_Click();
+    if (ownConnection) IgnoringErrors([] { DisconnectServer(1, -1); });
 }
 
 void RemoteConsoleForm::TimerRemoteConsole_Timer() {

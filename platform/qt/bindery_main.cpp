@@ -1,6 +1,6 @@
 // nimbrel-bindery: offers OLE16NWC.OLE16NWBinderyCalls on the session bus
 // for workstations without the NetWare library. Started by bus activation
-// or by hand; it ends when its last object is released.
+// or by hand; it ends when its last object is released or its bus ends.
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -11,6 +11,7 @@
 #include "common/command_line.h"
 #include "platform/bindery_calls.h"
 #include "platform/network_client.h"
+#include "platform/qt/bus_watch.h"
 #include "platform/qt/dbus_automation.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr const char* kUsage =
     "Usage: nimbrel-bindery [--stay]\n"
     "Offers OLE16NWC.OLE16NWBinderyCalls on the session bus, for workstations\n"
     "without the NetWare library. The bus starts it when a program asks for the\n"
-    "name; it ends when its last object is released.\n"
+    "name; it ends when its last object is released, and when the bus ends.\n"
     "\n"
     "Options:\n"
     "  --stay     keep running when the last object is released\n"
@@ -51,5 +52,10 @@ int main(int argc, char** argv) {
             if (count == 0) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         };
     }
+    // With its bus gone nobody can reach it again: also with --stay.
+    nimbrel::platform::WatchBusConnection(QDBusConnection::sessionBus(), &app, [] {
+        std::fprintf(stderr, "nimbrel-bindery: the session bus is gone; ending\n");
+        QCoreApplication::quit();
+    });
     return app.exec();
 }

@@ -6,6 +6,8 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 
+#include <algorithm>
+
 #include "common/error.h"
 #include "platform/qt/dbus_values.h"
 
@@ -16,6 +18,7 @@ using namespace nimbrel::platform::dbus;
 namespace {
 
 constexpr const char* kSource = "Automation";
+constexpr int kErrorWrongArguments = 450;
 
 [[noreturn]] void RaiseReplyError(const QDBusMessage& reply) {
     if (reply.errorName() == kErrorName) {
@@ -50,7 +53,8 @@ public:
         m << QString::fromStdString(method) << ToList(args);
         QDBusMessage reply = Send(m);
         const QList<QVariant> out = reply.arguments();
-        if (out.size() < 2) throw RaisedError(kErrorAutomation, kSource, "Malformed reply to " + method);
+        if (reply.signature() != QLatin1String("vav"))
+            throw RaisedError(kErrorAutomation, kSource, "Malformed reply to " + method);
         std::vector<AutomationValue> changed = FromList(out[1]);
         if (changed.size() == args.size()) args = std::move(changed);
         return FromVariant(out[0]);
@@ -60,7 +64,9 @@ public:
         QDBusMessage m = QDBusMessage::createMethodCall(bus_, path_, kInterface, "GetProperty");
         m << QString::fromStdString(property);
         QDBusMessage reply = Send(m);
-        return reply.arguments().isEmpty() ? AutomationValue{} : FromVariant(reply.arguments()[0]);
+        if (reply.signature() != QLatin1String("v"))
+            throw RaisedError(kErrorAutomation, kSource, "Malformed reply to " + property);
+        return FromVariant(reply.arguments()[0]);
     }
 
     void Set(const std::string& property, const AutomationValue& value) override {
@@ -91,6 +97,27 @@ private:
 QDBusMessage ErrorReply(const QDBusMessage& call, int number, const std::string& source, const std::string& text) {
     return call.createErrorReply(kErrorName, QString::number(number) + "\n" + QString::fromStdString(source) + "\n" +
                                                  QString::fromStdString(text));
+}
+
+// What each member takes; a message of another shape is answered with an
+// error and never read (a reader walking the wrong shape ends the process).
+const char* ExpectedSignature(const QString& member) {
+    if (member == "Invoke") return "sav";
+    if (member == "GetProperty") return "s";
+    if (member == "SetProperty") return "sv";
+    if (member == "Release" || member == "CreateInstance") return "";
+    return nullptr;
+}
+
+// False (with the error sent) when a known member came with other arguments.
+bool SignatureFits(const QDBusMessage& message, const QDBusConnection& connection) {
+    const char* expected = ExpectedSignature(message.member());
+    if (!expected || message.signature() == QLatin1String(expected)) return true;
+    connection.send(ErrorReply(message, kErrorWrongArguments, kSource,
+                               "Wrong number of arguments or invalid property assignment: " +
+                                   message.member().toStdString() + " takes (" + expected + "), not (" +
+                                   message.signature().toStdString() + ")"));
+    return false;
 }
 
 const char* kIntrospection =
@@ -126,6 +153,7 @@ public:
         std::shared_ptr<AutomationObject> object = it->second->object;
         const QList<QVariant> in = message.arguments();
         const QString member = message.member();
+        if (!SignatureFits(message, connection)) return true;
         try {
             if (member == "Invoke" && in.size() == 2) {
                 std::vector<AutomationValue> args = FromList(in[1]);
@@ -159,9 +187,10 @@ private:
 
 class ClassNode : public QDBusVirtualObject {
 public:
-    ClassNode(DBusAutomationServer& server, QString classPath, AutomationClassFactory factory,
-              std::unique_ptr<ObjectsNode> objects)
-        : server_(server), classPath_(std::move(classPath)), factory_(std::move(factory)), objects_(std::move(objects)) {}
+    ClassNode(DBusAutomationServer& server, QString progId, QString classPath, AutomationClassFactory factory,
+              std::unique_ptr<ObjectsNode> objects, bool oneObjectPerProcess)
+        : server_(server), progId_(std::move(progId)), classPath_(std::move(classPath)), factory_(std::move(factory)),
+          objects_(std::move(objects)), oneObjectPerProcess_(oneObjectPerProcess) {}
 
     QString introspect(const QString& path) const override {
         if (path != classPath_) return objects_->introspect(path);
@@ -173,10 +202,22 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.path() != classPath_) return objects_->handleMessage(message, connection);
         if (message.member() != "CreateInstance") return false;
+        if (!SignatureFits(message, connection)) return true;
+        if (oneObjectPerProcess_ && created_) {
+            connection.send(message.createErrorReply(
+                kTakenErrorName, "This process serves one " + progId_ + " object and has it; ask the bus again"));
+            return true;
+        }
         try {
             std::unique_ptr<AutomationObject> object = factory_();
             if (!object) throw RaisedError(kErrorCannotCreateObject, kSource, "The class refused to create an object");
             QString path = server_.AddInstance(classPath_, std::move(object));
+            if (oneObjectPerProcess_) {
+                created_ = true;
+                // The object stays reachable under our unique name; the next
+                // creation starts a process of its own.
+                server_.GiveUpName(progId_);
+            }
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
         } catch (const RaisedError& e) {
             connection.send(ErrorReply(message, e.Number(), e.Source(), e.Description()));
@@ -186,9 +227,12 @@ public:
 
 private:
     DBusAutomationServer& server_;
+    QString progId_;
     QString classPath_;
     AutomationClassFactory factory_;
     std::unique_ptr<ObjectsNode> objects_;
+    bool oneObjectPerProcess_;
+    bool created_ = false;
 };
 
 }  // namespace
@@ -207,6 +251,13 @@ std::unique_ptr<AutomationObject> DBusAutomationFactory::Create(const std::strin
     }
     QDBusMessage m = QDBusMessage::createMethodCall(bus, ClassPath(progId), kFactoryInterface, "CreateInstance");
     QDBusMessage reply = connection_.call(m, QDBus::BlockWithGui, timeoutMs_);
+    // A one-object process that was asked twice at once has given the name up
+    // by now: the bus starts a fresh one for us.
+    for (int again = 0; again < 3 && reply.errorName() == kTakenErrorName; ++again) {
+        if (!bus_interface->isServiceRegistered(bus).value() && !bus_interface->startService(bus).isValid())
+            return nullptr;
+        reply = connection_.call(m, QDBus::BlockWithGui, timeoutMs_);
+    }
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return nullptr;
     QString path = qvariant_cast<QDBusObjectPath>(reply.arguments()[0]).path();
     if (path.isEmpty()) return nullptr;
@@ -228,11 +279,12 @@ DBusAutomationServer::~DBusAutomationServer() {
     for (const QString& path : registeredPaths_) connection_.unregisterObject(path, QDBusConnection::UnregisterTree);
 }
 
-bool DBusAutomationServer::RegisterClass(const std::string& progId, AutomationClassFactory factory) {
+bool DBusAutomationServer::RegisterClass(const std::string& progId, AutomationClassFactory factory,
+                                         bool oneObjectPerProcess) {
     if (!connection_.isConnected()) return false;
     const QString classPath = ClassPath(progId);
-    auto node = std::make_unique<ClassNode>(*this, classPath, std::move(factory),
-                                            std::make_unique<ObjectsNode>(*this, entries_));
+    auto node = std::make_unique<ClassNode>(*this, QString::fromStdString(progId), classPath, std::move(factory),
+                                            std::make_unique<ObjectsNode>(*this, entries_), oneObjectPerProcess);
     if (!connection_.registerVirtualObject(classPath, node.get(), QDBusConnection::SubPath)) return false;
     classes_.push_back(std::move(node));
     registeredPaths_.push_back(classPath);
@@ -247,6 +299,13 @@ QString DBusAutomationServer::AddInstance(const QString& classPath, std::shared_
     ++instances_;
     if (onInstanceCountChanged) onInstanceCountChanged(instances_);
     return path;
+}
+
+void DBusAutomationServer::GiveUpName(const QString& name) {
+    auto it = std::find(registeredNames_.begin(), registeredNames_.end(), name);
+    if (it == registeredNames_.end()) return;
+    connection_.unregisterService(name);
+    registeredNames_.erase(it);
 }
 
 AutomationObjectRef DBusAutomationServer::ExportObject(std::shared_ptr<AutomationObject> object) {

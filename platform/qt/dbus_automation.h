@@ -39,8 +39,11 @@ public:
     DBusAutomationServer& operator=(const DBusAutomationServer&) = delete;
 
     // Offers the class under its identifier; false when the name is taken
-    // or the bus is not there.
-    bool RegisterClass(const std::string& progId, AutomationClassFactory factory);
+    // or the bus is not there. With oneObjectPerProcess the process gives the
+    // name up at its first creation, so the bus starts a new process for the
+    // next one; a creation that still reaches it is refused (kTakenErrorName)
+    // and the factory asks the bus again.
+    bool RegisterClass(const std::string& progId, AutomationClassFactory factory, bool oneObjectPerProcess = false);
     // Makes an object of this process reachable by others (handed over as a reference).
     AutomationObjectRef ExportObject(std::shared_ptr<AutomationObject> object);
     void UnexportObject(const AutomationObjectRef& ref);
@@ -54,6 +57,7 @@ public:
     struct Entry;
     void Release(const QString& path);
     QString AddInstance(const QString& classPath, std::shared_ptr<AutomationObject> object);
+    void GiveUpName(const QString& name);
 
 private:
     QDBusConnection connection_;

@@ -49,7 +49,9 @@ AutomationValue FromVariant(const QVariant& in) {
     QVariant v = Unwrap(in);
     if (v.metaType() == QMetaType::fromType<QDBusArgument>()) {
         const QDBusArgument arg = qvariant_cast<QDBusArgument>(v);
-        if (arg.currentType() == QDBusArgument::MapType) {
+        // Only our own dictionary is read; any other container is Empty
+        // (reading it as a{sv} would walk off the message).
+        if (arg.currentSignature() == QLatin1String("a{sv}")) {
             QVariantMap map = qdbus_cast<QVariantMap>(arg);
             if (map.contains(kBusKey)) {
                 QVariant path = Unwrap(map.value(kPathKey));
@@ -85,6 +87,13 @@ AutomationValue FromVariant(const QVariant& in) {
     }
 }
 
+bool IsVariantList(const QVariant& value) {
+    const QVariant v = Unwrap(value);
+    if (v.metaType() == QMetaType::fromType<QDBusArgument>())
+        return qvariant_cast<QDBusArgument>(v).currentSignature() == QLatin1String("av");
+    return v.metaType() == QMetaType::fromType<QVariantList>();
+}
+
 QVariantList ToList(const std::vector<AutomationValue>& values) {
     QVariantList out;
     for (const auto& v : values) out << QVariant::fromValue(QDBusVariant(ToVariant(v)));
@@ -96,6 +105,7 @@ std::vector<AutomationValue> FromList(const QVariant& in) {
     QVariant v = Unwrap(in);
     if (v.metaType() == QMetaType::fromType<QDBusArgument>()) {
         const QDBusArgument arg = qvariant_cast<QDBusArgument>(v);
+        if (!IsVariantList(v)) return out;
         arg.beginArray();
         while (!arg.atEnd()) {
             QDBusVariant item;

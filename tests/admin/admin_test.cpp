@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -43,6 +45,7 @@
 #include "tests/admin/fake_console.h"
 #include "tests/ipsetter/qt_scripted_ui.h"
 #include "tests/network/system_daemon.h"
+#include "tests/support/bus_probe.h"
 #include "tests/support/free_port.h"
 
 using namespace nimbrel;
@@ -776,6 +779,30 @@ private slots:
     }
 
 
+    // The calling object Quillon hands the console answers calls of the
+    // wrong shape with an error and goes on serving.
+    void callingObjectRefusesWrongShapes() {
+        testing::FakeConsoleClass fake;
+        QVERIFY(fake.Register());
+        Start();
+        Login("BOREAS", "ANNA", "ANNA");
+        form_->c3dConsole_Click();
+        QCOMPARE(fake.Instances().size(), std::size_t(1));
+        const platform::AutomationObjectRef calling = fake.Instances().front()->calling;
+        QVERIFY(!calling.path.empty());
+        // From a connection of its own, as another process would send them.
+        QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "stranger");
+        for (const testing::MalformedCall& bad : testing::MalformedObjectCalls(
+                 QString::fromStdString(calling.busName), QString::fromStdString(calling.path))) {
+            const QDBusMessage reply = stranger.call(bad.message, QDBus::BlockWithGui, 10000);
+            QVERIFY2(reply.errorName() == "org.nimbrel.Automation.Error", qPrintable(bad.what));
+        }
+        QDBusConnection::disconnectFromBus("stranger");
+        QVERIFY(form_->Console().IsOpen());
+        fake.UserClosesLast();
+        QTRY_VERIFY(!form_->Console().IsOpen());
+    }
+
 #ifdef NIMBREL_TEST_QUILLON_DIR
     // The real console: not running, so the class cannot be created (429);
     // it is started from Quillon's folder and opened for the selected server
@@ -792,6 +819,46 @@ private slots:
         form_->Console().Terminate();
         QVERIFY(!form_->Console().IsOpen());
         QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(admin::kConsoleProgId).value(), 20000);
+    }
+
+    // The administrator ends while the console still loads from a slow
+    // server: its ConsoleTerminate reaches the console inside the load. The
+    // console stops loading, answers ConsoleStart and ends; no error shows.
+    void exitDuringASlowConsoleStart() {
+        const QString program = NIMBREL_TEST_QUILLON_DIR "/Corvane";
+        // A console of an earlier test still ending would be taken for ours.
+        QTRY_VERIFY_WITH_TIMEOUT(testing::ProcessOfProgram(QDBusConnection::sessionBus(), program) == 0, 20000);
+        Start("", NIMBREL_TEST_QUILLON_DIR);
+        Login("AURORA", "SUPERVISOR", "NIMBREL");
+        // Slow enough that the load waits on every request, quick enough for
+        // the whole load to fit in the test's call timeout.
+        QCOMPARE(QString::fromStdString(daemon_->Control("fault AURORA delay 1000")).left(2), QString("OK"));
+        pid_t corvane = 0;
+        bool closed = false;
+        QElapsedTimer sinceStarted;
+        // The console's load takes many seconds from here: end two seconds in.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!corvane) {
+                corvane = testing::ProcessOfProgram(QDBusConnection::sessionBus(), program);
+                if (corvane) sinceStarted.start();
+                return;
+            }
+            if (closed || sinceStarted.elapsed() < 2000) return;
+            closed = true;
+            form_->close();
+        });
+        watch.start(100);
+        const std::size_t boxes = ui_->Boxes().size();
+        form_->c3dConsole_Click();
+        watch.stop();
+        daemon_->Control("fault AURORA clear");
+        QVERIFY(closed);
+        QVERIFY(corvane > 0);
+        testing::KillAtScopeExit reaper(corvane);
+        QVERIFY2(ui_->Boxes().size() == boxes, ui_->Boxes().empty() ? "" : ui_->Boxes().back().text.c_str());
+        QVERIFY(!form_->Console().IsOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(testing::ProcessEnded(corvane), 20000);
     }
 #endif
 

@@ -3,9 +3,13 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 
 #include "common/error.h"
 #include "common/settings.h"
@@ -14,6 +18,8 @@
 #include "platform/qt/dbus_automation.h"
 #include "tests/common/temp_dir.h"
 #include "tests/platform/fake_provider.h"
+#include "tests/support/bus_probe.h"
+#include "tests/support/private_bus.h"
 
 namespace nimbrel::platform {
 namespace {
@@ -104,6 +110,91 @@ TEST_F(DBusAutomationTest, ExportedObjectIsReachableByReference) {
     EXPECT_EQ(counter->value, 5);
 }
 
+QDBusMessage CallWaiting(const QDBusMessage& m) {
+    // The server answers from this thread: wait with the event loop running.
+    return QDBusConnection::sessionBus().call(m, QDBus::BlockWithGui, 10000);
+}
+
+// Arguments of the wrong shape are answered with an error and never read;
+// the object goes on working (a created one and an exported one alike).
+TEST_F(DBusAutomationTest, WrongArgumentShapesAreAnsweredWithAnError) {
+    QDBusConnection serverBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "shapes");
+    DBusAutomationServer server(serverBus);
+    ASSERT_TRUE(server.RegisterClass("Nimbrel.ShapeCounter", [] { return std::make_unique<Counter>(); }));
+    DBusAutomationFactory factory(QDBusConnection::sessionBus(), 10000);
+    SetAutomationFactory(&factory);
+    auto created = CreateObject("Nimbrel.ShapeCounter");
+    const AutomationObjectRef exported = server.ExportObject(std::make_shared<Counter>());
+    const AutomationObjectRef targets[] = {*created->Reference(), exported};
+
+    for (const AutomationObjectRef& target : targets) {
+        const QString service = QString::fromStdString(target.busName), path = QString::fromStdString(target.path);
+        for (const testing::MalformedCall& bad : testing::MalformedObjectCalls(service, path)) {
+            QDBusMessage reply = CallWaiting(bad.message);
+            EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << bad.what.toStdString() << " on " << target.path;
+            EXPECT_EQ(reply.errorName(), "org.nimbrel.Automation.Error") << bad.what.toStdString();
+        }
+        auto object = factory.Bind(target);
+        std::vector<AutomationValue> args{std::int16_t{1}};
+        EXPECT_EQ(AutomationText(object->Call("Bump", args)), "bumped") << "still serving " << target.path;
+    }
+    const testing::MalformedCall create = testing::MalformedCreateInstance(serverBus.baseService(), "/Nimbrel/ShapeCounter");
+    EXPECT_EQ(CallWaiting(create.message).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(server.InstanceCount(), 1) << "the malformed Release and CreateInstance changed nothing";
+
+    // Inside a valid list, a value of a shape we do not use arrives as Empty.
+    QDBusArgument map;
+    map.beginMap(QMetaType::fromType<int>(), QMetaType::fromType<int>());
+    map.beginMapEntry();
+    map << 1 << 2;
+    map.endMapEntry();
+    map.endMap();
+    QDBusMessage m = QDBusMessage::createMethodCall(QString::fromStdString(targets[0].busName),
+                                                    QString::fromStdString(targets[0].path), "org.nimbrel.Automation",
+                                                    "Invoke");
+    m << QString("Bump")
+      << QVariantList{QVariant::fromValue(QDBusVariant(QVariant::fromValue<short>(5))),
+                      QVariant::fromValue(QDBusVariant(QVariant::fromValue(map)))};
+    ASSERT_EQ(CallWaiting(m).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Counter::received.size(), 2u);
+    EXPECT_EQ(std::get<std::int16_t>(Counter::received[0]), 6);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(Counter::received[1]));
+    created.reset();
+    SetAutomationFactory(nullptr);
+}
+
+// A class of one object per process gives its name up at the first
+// creation: the next creation reaches another server, and a creation that
+// still reaches the first is refused as taken.
+TEST_F(DBusAutomationTest, OneObjectPerProcessHandsTheNameOn) {
+    QDBusConnection firstBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "first-process");
+    QDBusConnection secondBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second-process");
+    DBusAutomationServer first(firstBus), second(secondBus);
+    auto make = [] { return std::make_unique<Counter>(); };
+    ASSERT_TRUE(first.RegisterClass("Nimbrel.OneEach", make, true));
+    DBusAutomationFactory factory(QDBusConnection::sessionBus(), 10000);
+    SetAutomationFactory(&factory);
+    auto* bus = QDBusConnection::sessionBus().interface();
+
+    auto one = CreateObject("Nimbrel.OneEach");
+    EXPECT_EQ(one->Reference()->busName, firstBus.baseService().toStdString());
+    EXPECT_FALSE(bus->isServiceRegistered("Nimbrel.OneEach").value());
+    std::vector<AutomationValue> args{std::int16_t{1}};
+    EXPECT_EQ(AutomationText(one->Call("Bump", args)), "bumped") << "served under the unique name";
+
+    QDBusMessage again = QDBusMessage::createMethodCall(firstBus.baseService(), "/Nimbrel/OneEach",
+                                                        "org.nimbrel.AutomationFactory", "CreateInstance");
+    EXPECT_EQ(CallWaiting(again).errorName(), "org.nimbrel.Automation.Taken");
+    EXPECT_EQ(first.InstanceCount(), 1);
+
+    ASSERT_TRUE(second.RegisterClass("Nimbrel.OneEach", make, true));
+    auto two = CreateObject("Nimbrel.OneEach");
+    EXPECT_EQ(two->Reference()->busName, secondBus.baseService().toStdString());
+    one.reset();
+    two.reset();
+    SetAutomationFactory(nullptr);
+}
+
 TEST_F(DBusAutomationTest, UnknownClassCannotBeCreated) {
     DBusAutomationFactory factory(QDBusConnection::sessionBus(), 10000);
     SetAutomationFactory(&factory);
@@ -155,6 +246,51 @@ TEST_F(DBusAutomationTest, BinderyServiceAnswersFromTheProvider) {
     if (service.state() != QProcess::NotRunning) {
         service.kill();
         service.waitForFinished(5000);
+    }
+}
+
+// The bindery service ends with its bus, activated or started by hand with
+// --stay, instead of staying behind with nothing to serve; before that it
+// answers calls of the wrong shape with an error.
+TEST_F(DBusAutomationTest, BinderyServiceEndsWithItsBus) {
+    for (const bool activated : {true, false}) {
+        SCOPED_TRACE(activated ? "activated by the bus" : "started by hand with --stay");
+        testing::PrivateBus bus(NIMBREL_TEST_BUS_CONFIG);
+        ASSERT_TRUE(bus.Running());
+        QDBusConnection connection = bus.Connection();
+        QProcess byHand;
+        if (!activated) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+            byHand.setProcessEnvironment(env);
+            byHand.start(NIMBREL_TEST_BINDERY, {"--stay"});
+            ASSERT_TRUE(byHand.waitForStarted(10000));
+            ASSERT_TRUE(WaitFor([&] { return connection.interface()->isServiceRegistered(kBinderyCallsProgId).value(); }));
+        }
+        DBusAutomationFactory factory(connection, 10000);
+        std::unique_ptr<AutomationObject> bindery = factory.Create(kBinderyCallsProgId);
+        ASSERT_TRUE(bindery);
+        const AutomationObjectRef ref = *bindery->Reference();
+        const pid_t pid = testing::ProcessOfBusName(connection, QString::fromStdString(ref.busName));
+        ASSERT_GT(pid, 0);
+        testing::KillAtScopeExit reaper(pid);
+        for (const testing::MalformedCall& bad :
+             testing::MalformedObjectCalls(QString::fromStdString(ref.busName), QString::fromStdString(ref.path))) {
+            const QDBusMessage reply = connection.call(bad.message, QDBus::Block, 10000);
+            EXPECT_EQ(reply.errorName(), "org.nimbrel.Automation.Error") << bad.what.toStdString();
+        }
+        std::vector<AutomationValue> args{std::string("ALPHA_NW")};
+        EXPECT_NO_THROW(bindery->Call("ConnectionNumber", args)) << "still serving";
+
+        bus.End();
+        QDeadlineTimer deadline(5000);
+        while (!testing::ProcessEnded(pid) && !deadline.hasExpired()) QThread::msleep(50);
+        EXPECT_TRUE(testing::ProcessEnded(pid)) << "still running without a bus";
+        bindery.reset();
+        if (!activated && !byHand.waitForFinished(5000)) {
+            byHand.kill();
+            byHand.waitForFinished(5000);
+        }
     }
 }
 
