@@ -35,6 +35,7 @@ struct Running {
 };
 
 std::optional<Running> g_action;
+unsigned long g_serial = 0;
 int g_nextId = 1;
 int g_boundForTests = 0;
 
@@ -62,6 +63,7 @@ void SetActionBoundForTests(int milliseconds) { g_boundForTests = milliseconds; 
 
 LongAction::LongAction(std::string caption, Kind kind) : id_(g_nextId++) {
     if (!g_action) {
+        ++g_serial;
         Running r;
         r.start = r.lastPulse = Clock::now();
         r.bound = g_boundForTests > 0 ? std::chrono::milliseconds(g_boundForTests)
@@ -133,5 +135,7 @@ void ActionRows(long done, long total) {
 }
 
 bool ActionRunning() { return g_action.has_value(); }
+
+unsigned long ActionSerial() { return g_serial; }
 
 }  // namespace nimbrel

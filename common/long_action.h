@@ -49,6 +49,8 @@ bool ActionStopped();
 // Rows so far, and the total once known (-1 while not).
 void ActionRows(long done, long total = -1);
 bool ActionRunning();
+// Counts the outermost actions begun: tells one action from the next.
+unsigned long ActionSerial();
 
 // How often the windows get a chance, at most (when a request begins).
 inline constexpr int kPulseMilliseconds = 25;

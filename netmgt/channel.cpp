@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "common/long_action.h"
+#include "common/slow_transfer.h"
 #include "common/texts.h"
 #include "common/trace.h"
 #include "netmgt/file_backend.h"
@@ -109,7 +110,8 @@ std::int32_t NetMgt_ReadResult(std::int32_t handle, std::uint32_t code, std::spa
     if (!g_lastWasWrite) BetweenRequests();
     g_lastWasWrite = false;
     int error = 0;
-    std::int64_t n = Channel().ReadAt(handle, code, buffer, error);
+    std::int64_t n = -1;
+    RunTransfer([&] { n = Channel().ReadAt(handle, code, buffer, error); });
     if (n < 0) RaiseChannelError(error, kTextReadFailed, description);
     return static_cast<std::int32_t>(n);
 }
@@ -118,10 +120,13 @@ std::int32_t NetMgt_SendInstruction(std::int32_t handle, std::uint32_t code, std
                                     const std::string& description) {
     BetweenRequests();
     int error = 0;
-    std::int64_t n = Channel().WriteAt(handle, code, buffer, error);
+    std::int64_t n = -1;
+    RunTransfer([&] {
+        n = Channel().WriteAt(handle, code, buffer, error);
+        if (n >= 0) Channel().Flush(handle);
+    });
     g_lastWasWrite = n >= 0;
     if (n < 0) RaiseChannelError(error, kTextSendFailed, description);
-    Channel().Flush(handle);
     return static_cast<std::int32_t>(n);
 }
 
