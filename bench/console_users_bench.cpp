@@ -6,14 +6,18 @@
 // (pwrite/pread on the caller's own descriptor of the same file) in the same
 // run. Counters: transfers per fill and the number the users list calls for
 // (two per connection number up to the last connection in use: they must be
-// equal), time per transfer of both, ratio_to_bare (goal: at most 1.3).
-// BM_TimerRefreshStall: one automatic refresh on the users tab while a
-// 2-millisecond watchdog timer runs; longest_stall_ms is the longest time the
-// event loop did not get to it (goal: under 100 ms).
+// equal), time per transfer of both, ratio_to_bare (goal: at most 1.2), and
+// the event loop's stalls during the fills (StallRecorder: longest_stall_ms,
+// goal 100; stalls_over_100ms, goal 0).
+// BM_TimerRefreshStall: one automatic refresh on the users tab, the same
+// stall counters. BM_RefreshSlowLink: the Refresh button on the users tab
+// with every access delayed 20 ms (the simulator's fault control), Cancel
+// pressed on the progress window after three seconds; the same counters.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -30,15 +34,18 @@
 #include <thread>
 
 #include "common/bytes.h"
+#include "common/qt/action_progress.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
 #include "console/console_grid.h"
 #include "console/remote_console_form.h"
 #include "bench/bench_support.h"
+#include "bench/stall_recorder.h"
 #include "bench/transfer_recorder.h"
 #include "console/texts_table.h"
 #include "netmgt/channel.h"
 #include "netmgt/server_table.h"
+#include "server/daemon/control_socket.h"
 
 namespace nimbrel {
 namespace {
@@ -86,6 +93,7 @@ public:
         std::filesystem::remove_all(root_);
     }
     std::string File() const { return shares_ + "/MYRIAD/SYS/$NETMGT$.QDX"; }
+    std::string Control() const { return root_ + "/control.sock"; }
 
 private:
     std::string root_, shares_;
@@ -122,13 +130,17 @@ void BM_FillUsersList(benchmark::State& state) {
             return;
         }
         const int fd = ::open(daemon.File().c_str(), O_RDWR | O_DSYNC | O_CLOEXEC);
+        bench::StallRecorder stalls;
         MeasureAgainstBare(
             state, recorder, kRequiredTransfers,
-            [&form] {
+            [&form, &stalls] {
+                stalls.Start();
                 form.RefreshUsersList();
+                stalls.Stop();
                 return form.GridUsers->Rows() - 1 == kConnections;
             },
             BareFileReplay(fd), "the list did not show every connection");
+        stalls.Report(state);
         if (fd >= 0) ::close(fd);
         std::int16_t index = 1;
         NetMgt_ServerProtocolDisable(index);
@@ -153,32 +165,64 @@ void BM_TimerRefreshStall(benchmark::State& state) {
     }
     form.tabRemoteConsole->setCurrentIndex(console::RemoteConsoleForm::kTabUsers);
     form.ConsoleReady = true;
-    double longest = 0;
+    bench::StallRecorder stalls;
     for (auto _ : state) {
-        QElapsedTimer since;
-        since.start();
-        double stall = 0;
-        QTimer watchdog;
-        watchdog.setInterval(2);
-        QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [&] {
-            stall = std::max(stall, static_cast<double>(since.nsecsElapsed()) / 1e6);
-            since.restart();
-        });
-        watchdog.start();
         form.SecondsSinceRefresh = form.ServerRefreshRate;  // due at this tick
         const auto t0 = std::chrono::steady_clock::now();
+        stalls.Start();
         form.TimerRemoteConsole_Timer();
-        QApplication::processEvents();
-        stall = std::max(stall, static_cast<double>(since.nsecsElapsed()) / 1e6);
+        stalls.Stop();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        longest = std::max(longest, stall);
     }
-    state.counters["longest_stall_ms"] = longest;
+    stalls.Report(state);
     state.counters["rows"] = form.GridUsers->Rows() - 1;
     std::int16_t index = 1;
     NetMgt_ServerProtocolDisable(index);
 }
 BENCHMARK(BM_TimerRefreshStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RefreshSlowLink(benchmark::State& state) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        state.SkipWithError("unavailable: /dev/fuse is not usable here");
+        return;
+    }
+    App();
+    InstallTextTable(console::CorvaneTexts());
+    QtUserInterface ui;
+    ScaleDaemon daemon;
+    console::RemoteConsoleForm form;
+    if (!OpenConsole(form)) {
+        state.SkipWithError("cannot reach MYRIAD through the mount");
+        return;
+    }
+    form.tabRemoteConsole->setCurrentIndex(console::RemoteConsoleForm::kTabUsers);
+    const std::string fault = sim::SendControlCommand(daemon.Control(), "fault MYRIAD delay 20");
+    bench::StallRecorder stalls;
+    bool cancelled = true;
+    double kept = 0;
+    for (auto _ : state) {
+        bool pressed = false;
+        QTimer::singleShot(3000, [&pressed] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<ActionProgressForm*>(w); progress && progress->isVisible()) {
+                    progress->cmdCancel->click();
+                    pressed = true;
+                }
+        });
+        stalls.Start();
+        form.c3dRefresh_Click();
+        stalls.Stop();
+        cancelled = cancelled && pressed;
+        kept = form.GridUsers->Rows() - 1;
+    }
+    sim::SendControlCommand(daemon.Control(), "fault MYRIAD clear");
+    if (fault.rfind("OK", 0) != 0 || !cancelled) state.SkipWithError("the slow link or the Cancel did not take");
+    stalls.Report(state);
+    state.counters["rows_kept"] = kept;
+    std::int16_t index = 1;
+    NetMgt_ServerProtocolDisable(index);
+}
+BENCHMARK(BM_RefreshSlowLink)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace nimbrel
