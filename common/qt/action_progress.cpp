@@ -82,10 +82,7 @@ void ActionProgressForm::reject() {
 QtActionPulse::~QtActionPulse() { End(); }
 
 bool QtActionPulse::Pulse(const ActionProgress& progress) {
-    if (!closeGuard_) {
-        closeGuard_ = new CloseGuard;
-        qApp->installEventFilter(closeGuard_);
-    }
+    if (!closeGuard_) closeGuard_ = new CloseGuard;
     if (progress.seconds >= kShowAfterSeconds) {
         if (!window_) {
             QWidget* owner = QApplication::activeWindow();
@@ -97,13 +94,17 @@ bool QtActionPulse::Pulse(const ActionProgress& progress) {
         window_->Show(progress);
     }
     // Until the progress window holds the input, clicks and keys wait for the action's end.
+    // Only here, where the action's own code is not running, is a close refused
+    // (a box the action shows itself still closes).
+    qApp->installEventFilter(closeGuard_);
     QApplication::processEvents(window_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    qApp->removeEventFilter(closeGuard_);
     return window_ && window_->StopAsked();
 }
 
 void QtActionPulse::End() {
     delete window_;
-    delete closeGuard_;  // removes itself from the application's filters
+    delete closeGuard_;
     closeGuard_ = nullptr;
 }
 
