@@ -41,6 +41,8 @@
 #include "admin/core/global.h"
 #include "admin/texts_table.h"
 #include "bench/bench_support.h"
+#include "bench/press_cancel.h"
+#include "bench/scale_daemon.h"
 #include "bench/stall_recorder.h"
 #include "bench/transfer_recorder.h"
 #include "common/qt/action_progress.h"
@@ -186,48 +188,6 @@ void BM_AccountsInProcess(benchmark::State& state) {
 BENCHMARK(BM_AccountsInProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #ifdef NIMBREL_SERVER_EXE
-// nimbrel-server on the scale scenario, reached as its default user, on a
-// private shares root; stopped and unmounted again however the run ends.
-class ScaleDaemon {
-public:
-    ScaleDaemon() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-bench-XXXXXX").string();
-        root_ = ::mkdtemp(tmpl.data());
-        shares_ = root_ + "/shares";
-        std::filesystem::create_directories(shares_);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            FILE* out = std::freopen((root_ + "/daemon.log").c_str(), "w", stdout);
-            (void)out;
-            ::dup2(::fileno(stdout), 2);
-            // The benchmark works as the daemon's checked default user.
-            ::setenv("NIMBREL_DEFAULT_PASSWORD", "NIMBREL", 1);
-            ::execl(NIMBREL_SERVER_EXE, NIMBREL_SERVER_EXE, "--shares", shares_.c_str(), "--scenario",
-                    kScenario.c_str(), "--state", (root_ + "/state").c_str(), "--control-socket", Control().c_str(),
-                    "--no-datagrams", "--no-provider", "--default-user", "SUPERVISOR", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        struct stat st;
-        for (int i = 0; i < 300 && ::stat(File().c_str(), &st) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        up_ = ::stat(File().c_str(), &st) == 0;
-        ::setenv("NIMBREL_SHARES_ROOT", shares_.c_str(), 1);
-    }
-    ~ScaleDaemon() {
-        nimbrel::bench::StopDaemon(pid_, shares_);
-        ::unsetenv("NIMBREL_SHARES_ROOT");
-        std::filesystem::remove_all(root_);
-    }
-    bool Up() const { return up_; }
-    std::string File() const { return shares_ + "/" + kServer + "/SYS/$NETMGT$.QDX"; }
-    std::string Control() const { return root_ + "/control.sock"; }
-
-private:
-    std::string root_, shares_;
-    pid_t pid_ = -1;
-    bool up_ = false;
-};
-
 // Argument 0: the windows without a user interface, so nothing runs between
 // requests: what letting the windows run costs shows beside argument 1.
 void BM_AccountsDaemon(benchmark::State& state) {
@@ -237,7 +197,7 @@ void BM_AccountsDaemon(benchmark::State& state) {
     }
     UserInterface& program = Ui();
     if (state.range(0) == 0) SetUserInterface(nullptr);
-    ScaleDaemon daemon;
+    bench::ScaleDaemon daemon(NIMBREL_SERVER_EXE, kScenario, kServer);
     RecordingDecorator recorder(Channel());  // the file backend
     SetChannelBackend(&recorder);
     PrepareTable();
@@ -258,23 +218,12 @@ BENCHMARK(BM_AccountsDaemon)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 constexpr int kSlowLinkMs = 20;
 constexpr int kCancelAfterMs = 3000;
 
-// Presses Cancel on the progress window once the fill has run kCancelAfterMs.
-void CancelLater(bool& pressed) {
-    QTimer::singleShot(kCancelAfterMs, [&pressed] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* progress = qobject_cast<ActionProgressForm*>(w); progress && progress->isVisible()) {
-                progress->cmdCancel->click();
-                pressed = true;
-            }
-    });
-}
-
 void BM_AccountsSlowLink(benchmark::State& state) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         state.SkipWithError("unavailable: /dev/fuse is not usable here");
         return;
     }
-    ScaleDaemon daemon;
+    bench::ScaleDaemon daemon(NIMBREL_SERVER_EXE, kScenario, kServer);
     PrepareTable();
     std::int16_t index = 1;
     if (!daemon.Up() || NetMgt_ServerProtocolEnable(index) != 0) {
@@ -293,14 +242,14 @@ void BM_AccountsSlowLink(benchmark::State& state) {
         const auto userCount = UserCount;
         bool pressed = false;
         stalls.Start();
-        CancelLater(pressed);
+        bench::PressCancelAfter(kCancelAfterMs, pressed);
         {
             admin::UserListForm list;
             usersKept = list.List()->count();
         }
         allCancelled = allCancelled && pressed;
         pressed = false;
-        CancelLater(pressed);
+        bench::PressCancelAfter(kCancelAfterMs, pressed);
         {
             {
                 LongAction fill("Group List", LongAction::Stoppable);

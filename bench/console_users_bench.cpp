@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "common/bytes.h"
@@ -40,6 +41,8 @@
 #include "console/console_grid.h"
 #include "console/remote_console_form.h"
 #include "bench/bench_support.h"
+#include "bench/press_cancel.h"
+#include "bench/scale_daemon.h"
 #include "bench/stall_recorder.h"
 #include "bench/transfer_recorder.h"
 #include "console/texts_table.h"
@@ -62,42 +65,10 @@ QApplication& App() {
     return app;
 }
 
-// nimbrel-server on the scale scenario, reached as its default user.
-class ScaleDaemon {
+// nimbrel-server on the scale scenario with its clock frozen.
+class ScaleDaemon : public bench::ScaleDaemon {
 public:
-    ScaleDaemon() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-bench-XXXXXX").string();
-        root_ = ::mkdtemp(tmpl.data());
-        shares_ = root_ + "/shares";
-        std::filesystem::create_directories(shares_);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            FILE* out = std::freopen((root_ + "/daemon.log").c_str(), "w", stdout);
-            (void)out;
-            ::dup2(::fileno(stdout), 2);
-            ::setenv("NIMBREL_DEFAULT_PASSWORD", "NIMBREL", 1);
-            ::execl(NIMBREL_SERVER_EXE, NIMBREL_SERVER_EXE, "--shares", shares_.c_str(), "--scenario",
-                    NIMBREL_SCALE_SCENARIO, "--state", (root_ + "/state").c_str(), "--control-socket",
-                    (root_ + "/control.sock").c_str(), "--no-datagrams", "--no-provider", "--default-user",
-                    "SUPERVISOR", "--freeze-clock", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        struct stat st;
-        for (int i = 0; i < 300 && ::stat(File().c_str(), &st) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ::setenv("NIMBREL_SHARES_ROOT", shares_.c_str(), 1);
-    }
-    ~ScaleDaemon() {
-        nimbrel::bench::StopDaemon(pid_, shares_);
-        ::unsetenv("NIMBREL_SHARES_ROOT");
-        std::filesystem::remove_all(root_);
-    }
-    std::string File() const { return shares_ + "/MYRIAD/SYS/$NETMGT$.QDX"; }
-    std::string Control() const { return root_ + "/control.sock"; }
-
-private:
-    std::string root_, shares_;
-    pid_t pid_ = -1;
+    ScaleDaemon() : bench::ScaleDaemon(NIMBREL_SERVER_EXE, NIMBREL_SCALE_SCENARIO, "MYRIAD", {"--freeze-clock"}) {}
 };
 
 // A console window on MYRIAD with its protocol file open (the load's work
@@ -149,21 +120,39 @@ void BM_FillUsersList(benchmark::State& state) {
 }
 BENCHMARK(BM_FillUsersList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A console window on MYRIAD showing its users tab, as the refreshes find it.
+struct UsersTab {
+    explicit UsersTab(benchmark::State& state) {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            state.SkipWithError("unavailable: /dev/fuse is not usable here");
+            return;
+        }
+        App();
+        InstallTextTable(console::CorvaneTexts());
+        ui = std::make_unique<QtUserInterface>();
+        daemon = std::make_unique<ScaleDaemon>();
+        form = std::make_unique<console::RemoteConsoleForm>();
+        if (!OpenConsole(*form)) {
+            state.SkipWithError("cannot reach MYRIAD through the mount");
+            return;
+        }
+        form->tabRemoteConsole->setCurrentIndex(console::RemoteConsoleForm::kTabUsers);
+        ready = true;
+    }
+    ~UsersTab() {
+        std::int16_t index = 1;
+        NetMgt_ServerProtocolDisable(index);
+    }
+    std::unique_ptr<QtUserInterface> ui;
+    std::unique_ptr<ScaleDaemon> daemon;
+    std::unique_ptr<console::RemoteConsoleForm> form;
+    bool ready = false;
+};
+
 void BM_TimerRefreshStall(benchmark::State& state) {
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        state.SkipWithError("unavailable: /dev/fuse is not usable here");
-        return;
-    }
-    App();
-    InstallTextTable(console::CorvaneTexts());
-    QtUserInterface ui;
-    ScaleDaemon daemon;
-    console::RemoteConsoleForm form;
-    if (!OpenConsole(form)) {
-        state.SkipWithError("cannot reach MYRIAD through the mount");
-        return;
-    }
-    form.tabRemoteConsole->setCurrentIndex(console::RemoteConsoleForm::kTabUsers);
+    UsersTab tab(state);
+    if (!tab.ready) return;
+    console::RemoteConsoleForm& form = *tab.form;
     form.ConsoleReady = true;
     bench::StallRecorder stalls;
     for (auto _ : state) {
@@ -176,39 +165,21 @@ void BM_TimerRefreshStall(benchmark::State& state) {
     }
     stalls.Report(state);
     state.counters["rows"] = form.GridUsers->Rows() - 1;
-    std::int16_t index = 1;
-    NetMgt_ServerProtocolDisable(index);
 }
 BENCHMARK(BM_TimerRefreshStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RefreshSlowLink(benchmark::State& state) {
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        state.SkipWithError("unavailable: /dev/fuse is not usable here");
-        return;
-    }
-    App();
-    InstallTextTable(console::CorvaneTexts());
-    QtUserInterface ui;
-    ScaleDaemon daemon;
-    console::RemoteConsoleForm form;
-    if (!OpenConsole(form)) {
-        state.SkipWithError("cannot reach MYRIAD through the mount");
-        return;
-    }
-    form.tabRemoteConsole->setCurrentIndex(console::RemoteConsoleForm::kTabUsers);
+    UsersTab tab(state);
+    if (!tab.ready) return;
+    console::RemoteConsoleForm& form = *tab.form;
+    ScaleDaemon& daemon = *tab.daemon;
     const std::string fault = sim::SendControlCommand(daemon.Control(), "fault MYRIAD delay 20");
     bench::StallRecorder stalls;
     bool cancelled = true;
     double kept = 0;
     for (auto _ : state) {
         bool pressed = false;
-        QTimer::singleShot(3000, [&pressed] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* progress = qobject_cast<ActionProgressForm*>(w); progress && progress->isVisible()) {
-                    progress->cmdCancel->click();
-                    pressed = true;
-                }
-        });
+        bench::PressCancelAfter(3000, pressed);
         stalls.Start();
         form.c3dRefresh_Click();
         stalls.Stop();
@@ -219,8 +190,6 @@ void BM_RefreshSlowLink(benchmark::State& state) {
     if (fault.rfind("OK", 0) != 0 || !cancelled) state.SkipWithError("the slow link or the Cancel did not take");
     stalls.Report(state);
     state.counters["rows_kept"] = kept;
-    std::int16_t index = 1;
-    NetMgt_ServerProtocolDisable(index);
 }
 BENCHMARK(BM_RefreshSlowLink)->Unit(benchmark::kMillisecond)->Iterations(1);
 
