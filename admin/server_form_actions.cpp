@@ -13,6 +13,7 @@
 #include "admin/server_type_text.h"
 #include "common/error.h"
 #include "common/helpers.h"
+#include "common/long_action.h"
 #include "common/texts.h"
 #include "common/trace.h"
 #include "common/ui.h"
@@ -175,7 +176,9 @@ void ServerForm::c3dGroup_Click(int) {
     if (SelectedServer < 1) return;
     Handler("c3dGroup_Click", [&] {
         std::int16_t index = SelectedServer;
+        LongAction fill(LoadText(1328).empty() ? "Group List" : LoadText(1328), LongAction::Stoppable);
         NetMgt_GetGroupList(index);
+        fill.Finish(GroupCount);
         ShowGroupListWindow(this);
     });
 }

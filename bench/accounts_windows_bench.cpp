@@ -5,15 +5,21 @@
 //
 // Counters: transfers per round and the number the windows call for (they
 // must be equal), time per transfer of the windows and of the bare replay,
-// their ratio (goal: at most 1.3), and the longest event-loop stall: every
-// window opens inside one handler, so the longest of the three openings is
-// the longest time the program cannot paint or take input.
+// their ratio (goal: at most 1.2), and the event loop's stalls while the
+// windows open (StallRecorder: longest_stall_ms, goal 100, and
+// stalls_over_100ms, goal 0).
 // BM_AccountsDaemon goes through the mount of a nimbrel-server started for
-// the run; BM_AccountsInProcess talks to the engine directly (no mount).
+// the run (/1 as Quillon runs, /0 with nothing let run between requests); BM_AccountsInProcess talks to the engine directly (no mount).
+// BM_AccountsSlowLink: the same server with every access delayed 20 ms (the
+// simulator's fault control): the user and group lists are cancelled after
+// three seconds from their progress window, the user's information is read
+// whole; the stall counters must stay as they are at full speed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -35,11 +41,18 @@
 #include "admin/core/global.h"
 #include "admin/texts_table.h"
 #include "bench/bench_support.h"
+#include "bench/press_cancel.h"
+#include "bench/scale_daemon.h"
+#include "bench/stall_recorder.h"
 #include "bench/transfer_recorder.h"
+#include "common/qt/action_progress.h"
+#include "common/qt/qt_ui.h"
 #include "common/texts.h"
+#include "common/long_action.h"
 #include "netmgt/channel.h"
 #include "netmgt/objects_lists.h"
 #include "netmgt/server_table.h"
+#include "server/daemon/control_socket.h"
 #include "server/engine/engine.h"
 #include "tests/netmgt/engine_channel.h"
 
@@ -68,22 +81,19 @@ constexpr std::int64_t kUserInfoTransfers = 2 + 2 + 2          // ID, full name,
                                             + 2 * kVolumes;            // rights on each master volume
 constexpr std::int64_t kExpectedTransfers = kUserListTransfers + kGroupListTransfers + kUserInfoTransfers;
 
-// The three openings; returns the longest, or a negative value when a window
-// did not see the whole server.
-double OpenWindows() {
-    double longest = 0;
-    auto handler = [&longest](const std::function<bool()>& open) {
-        const auto t0 = Clock::now();
-        const bool ok = open();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        return ok;
-    };
+// The three openings, each as one handler; false when a window did not see
+// the whole server.
+bool OpenWindows() {
+    auto handler = [](const std::function<bool()>& open) { return open(); };
     bool ok = handler([] {
         admin::UserListForm list;
         return list.List()->count() == kUsers;
     });
     ok = handler([] {
-             NetMgt_GetGroupList(admin::SelectedServer);
+             {
+                 LongAction fill("Group List", LongAction::Stoppable);  // as the Groups button reads it
+                 NetMgt_GetGroupList(admin::SelectedServer);
+             }
              admin::GroupListForm list;
              return list.List()->count() == kGroups;
          }) && ok;
@@ -98,24 +108,27 @@ double OpenWindows() {
              admin::UserInfoForm info(nullptr, nullptr);
              return true;
          }) && ok;
-    return ok ? longest : -1;
+    return ok;
 }
 
 template <typename Replay>
 void Measure(benchmark::State& state, RecordingDecorator& recorder, Replay replay) {
     recorder.recording = true;
-    if (OpenWindows() < 0) {
+    if (!OpenWindows()) {
         state.SkipWithError("a window did not see every user and group");
         return;
     }
     recorder.recording = false;
     const auto perRound = static_cast<std::int64_t>(recorder.steps.size());
-    double windowsNs = 0, bareNs = 0, stallMs = 0;
+    double windowsNs = 0, bareNs = 0;
+    bench::StallRecorder stalls;
     std::int64_t rounds = 0;
     for (auto _ : state) {
         recorder.transfers = 0;
         const auto t0 = Clock::now();
-        stallMs = std::max(stallMs, OpenWindows());
+        stalls.Start();
+        OpenWindows();
+        stalls.Stop();
         const auto t1 = Clock::now();
         replay(recorder.steps);
         const auto t2 = Clock::now();
@@ -131,7 +144,7 @@ void Measure(benchmark::State& state, RecordingDecorator& recorder, Replay repla
     state.counters["ns_per_transfer"] = windowsNs / static_cast<double>(rounds * perRound);
     state.counters["bare_ns_per_transfer"] = bareNs / static_cast<double>(rounds * perRound);
     state.counters["ratio_to_bare"] = windowsNs / bareNs;
-    state.counters["longest_stall_ms"] = stallMs;
+    stalls.Report(state);
 }
 
 void PrepareTable() {
@@ -175,52 +188,97 @@ void BM_AccountsInProcess(benchmark::State& state) {
 BENCHMARK(BM_AccountsInProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #ifdef NIMBREL_SERVER_EXE
+// Argument 0: the windows without a user interface, so nothing runs between
+// requests: what letting the windows run costs shows beside argument 1.
 void BM_AccountsDaemon(benchmark::State& state) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         state.SkipWithError("unavailable: /dev/fuse is not usable here");
         return;
     }
-    std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-bench-XXXXXX").string();
-    const std::string root = ::mkdtemp(tmpl.data());
-    const std::string shares = root + "/shares";
-    std::filesystem::create_directories(shares);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        FILE* out = std::freopen((root + "/daemon.log").c_str(), "w", stdout);
-        (void)out;
-        ::dup2(::fileno(stdout), 2);
-        // The benchmark works as the daemon's checked default user.
-        ::setenv("NIMBREL_DEFAULT_PASSWORD", "NIMBREL", 1);
-        ::execl(NIMBREL_SERVER_EXE, NIMBREL_SERVER_EXE, "--shares", shares.c_str(), "--scenario", kScenario.c_str(),
-                "--state", (root + "/state").c_str(), "--control-socket", (root + "/control.sock").c_str(),
-                "--no-datagrams", "--no-provider", "--default-user", "SUPERVISOR", static_cast<char*>(nullptr));
-        ::_exit(127);
+    UserInterface& program = Ui();
+    if (state.range(0) == 0) SetUserInterface(nullptr);
+    bench::ScaleDaemon daemon(NIMBREL_SERVER_EXE, kScenario, kServer);
+    RecordingDecorator recorder(Channel());  // the file backend
+    SetChannelBackend(&recorder);
+    PrepareTable();
+    std::int16_t index = 1;
+    if (daemon.Up() && NetMgt_ServerProtocolEnable(index) == 0) {
+        const int fd = ::open(daemon.File().c_str(), O_RDWR | O_DSYNC | O_CLOEXEC);
+        Measure(state, recorder, BareFileReplay(fd));
+        if (fd >= 0) ::close(fd);
+        NetMgt_ServerProtocolDisable(index);
+    } else {
+        state.SkipWithError("nimbrel-server did not come up with the protocol file");
     }
-    const std::string file = shares + "/" + kServer + "/SYS/$NETMGT$.QDX";
-    struct stat st;
-    for (int i = 0; i < 300 && ::stat(file.c_str(), &st) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::setenv("NIMBREL_SHARES_ROOT", shares.c_str(), 1);
-    {
-        RecordingDecorator recorder(Channel());  // the file backend
-        SetChannelBackend(&recorder);
-        PrepareTable();
-        std::int16_t index = 1;
-        if (::stat(file.c_str(), &st) == 0 && NetMgt_ServerProtocolEnable(index) == 0) {
-            const int fd = ::open(file.c_str(), O_RDWR | O_DSYNC | O_CLOEXEC);
-            Measure(state, recorder, BareFileReplay(fd));
-            if (fd >= 0) ::close(fd);
-            NetMgt_ServerProtocolDisable(index);
-        } else {
-            state.SkipWithError("nimbrel-server did not come up with the protocol file");
-        }
-        SetChannelBackend(nullptr);
-    }
-    nimbrel::bench::StopDaemon(pid, shares);
-    ::unsetenv("NIMBREL_SHARES_ROOT");
-    std::filesystem::remove_all(root);
+    SetChannelBackend(nullptr);
+    SetUserInterface(&program);
 }
-BENCHMARK(BM_AccountsDaemon)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AccountsDaemon)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(1)->Arg(0);
+
+constexpr int kSlowLinkMs = 20;
+constexpr int kCancelAfterMs = 3000;
+
+void BM_AccountsSlowLink(benchmark::State& state) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        state.SkipWithError("unavailable: /dev/fuse is not usable here");
+        return;
+    }
+    bench::ScaleDaemon daemon(NIMBREL_SERVER_EXE, kScenario, kServer);
+    PrepareTable();
+    std::int16_t index = 1;
+    if (!daemon.Up() || NetMgt_ServerProtocolEnable(index) != 0) {
+        state.SkipWithError("nimbrel-server did not come up with the protocol file");
+        return;
+    }
+    // The list fills whole once at full speed, for the user to open below.
+    { admin::UserListForm list; }
+    const auto fault = sim::SendControlCommand(daemon.Control(), std::string("fault ") + kServer + " delay " +
+                                                                     std::to_string(kSlowLinkMs));
+    bench::StallRecorder stalls;
+    double usersKept = 0, groupsKept = 0;
+    bool allCancelled = true;
+    for (auto _ : state) {
+        const auto users = UserList;
+        const auto userCount = UserCount;
+        bool pressed = false;
+        stalls.Start();
+        bench::PressCancelAfter(kCancelAfterMs, pressed);
+        {
+            admin::UserListForm list;
+            usersKept = list.List()->count();
+        }
+        allCancelled = allCancelled && pressed;
+        pressed = false;
+        bench::PressCancelAfter(kCancelAfterMs, pressed);
+        {
+            {
+                LongAction fill("Group List", LongAction::Stoppable);
+                NetMgt_GetGroupList(admin::SelectedServer);
+            }
+            admin::GroupListForm list;
+            groupsKept = list.List()->count();
+        }
+        allCancelled = allCancelled && pressed;
+        UserList = users;  // the user opened is one the cancelled list may not hold
+        UserCount = userCount;
+        const auto it = std::find_if(UserList.begin(), UserList.end(),
+                                     [](const UserListEntry& e) { return admin::CutAtZero(e.Name) == kOpenedUser; });
+        if (it != UserList.end()) {
+            admin::EditObjectName = it->Name;
+            admin::EditHomeDirectory = it->HomeDirectory;
+            admin::AddMode = 0;
+            admin::UserInfoForm info(nullptr, nullptr);
+        }
+        stalls.Stop();
+    }
+    if (fault.rfind("OK", 0) != 0 || !allCancelled) state.SkipWithError("the slow link or the Cancel did not take");
+    sim::SendControlCommand(daemon.Control(), std::string("fault ") + kServer + " clear");
+    NetMgt_ServerProtocolDisable(index);
+    state.counters["users_kept"] = usersKept;
+    state.counters["groups_kept"] = groupsKept;
+    stalls.Report(state);
+}
+BENCHMARK(BM_AccountsSlowLink)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 }  // namespace
@@ -229,6 +287,7 @@ BENCHMARK(BM_AccountsDaemon)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 int main(int argc, char** argv) {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    nimbrel::QtUserInterface ui;  // as Quillon runs: the windows' progress and event loop
     nimbrel::InstallTextTable(nimbrel::admin::QuillonTexts());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -4,11 +4,13 @@
 //
 // BM_ServerList: DisplayServerList (search, table, grid) against the bare
 // search of the discovery layer (NetMgtFindCDServers). Counters: servers
-// listed, ratio_to_bare (goal: at most 1.3) and longest_stall_ms, the
-// longest time the window went without letting events run during a list.
+// listed, ratio_to_bare (goal: at most 1.2) and the event loop's stalls
+// during a list (StallRecorder: longest_stall_ms, goal 100;
+// stalls_over_100ms, goal 0).
 // BM_Login: a click on a status cell with the login dialog answered, then
 // the confirmed disconnect, against NetMgtConnect + server information +
-// the supervisor check + NetMgtDisconnect. Counter ratio_to_bare (goal 1.3).
+// the supervisor check + NetMgtDisconnect. Counters ratio_to_bare (goal 1.2)
+// and the same stall counters.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -28,6 +30,8 @@
 #include "admin/modal.h"
 #include "admin/server_form.h"
 #include "admin/texts_table.h"
+#include "bench/stall_recorder.h"
+#include "common/qt/action_progress.h"
 #include "common/texts.h"
 #include "common/trace.h"
 #include "common/ui.h"
@@ -44,38 +48,24 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kServers = 50;
 
-// Answers every question with Yes / OK and notes when events could run.
+// Answers every question with Yes / OK; events and long actions run as in Quillon.
 class BenchUi : public nimbrel::UserInterface {
 public:
     int MessageBox(const std::string&, int style, const std::string&) override {
-        Tick();
         return (style & 0x0F) == 4 ? nimbrel::kAnswerYes : nimbrel::kAnswerOk;
     }
     std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
         return std::nullopt;
     }
-    void ShowStatus(const std::string&) override { Tick(); }
-    void ShowWaitWindow(const std::optional<std::string>&) override { Tick(); }
-    void DoEvents() override {
-        Tick();
-        QApplication::processEvents();
-    }
+    void ShowStatus(const std::string&) override {}
+    void ShowWaitWindow(const std::optional<std::string>&) override {}
+    void DoEvents() override { QApplication::processEvents(); }
     void SetBusy(bool) override {}
-
-    void Start() {
-        last_ = Clock::now();
-        longest_ = Clock::duration::zero();
-    }
-    void Tick() {
-        const auto now = Clock::now();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    double LongestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+    bool ActionPulse(const nimbrel::ActionProgress& progress) override { return pulse_.Pulse(progress); }
+    void ActionEnded() override { pulse_.End(); }
 
 private:
-    Clock::time_point last_ = Clock::now();
-    Clock::duration longest_{};
+    nimbrel::QtActionPulse pulse_;
 };
 
 std::string Scenario() {
@@ -144,15 +134,16 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 void BM_ServerList(benchmark::State& state) {
     World& w = TheWorld();
     if (!w.ready) return state.SkipWithError("the simulator or the window did not start");
-    double windowS = 0, bareS = 0, stall = 0;
+    double windowS = 0, bareS = 0;
+    nimbrel::bench::StallRecorder stalls;
     int listed = 0;
     for (auto _ : state) {
         nimbrel::admin::SearchServers = nimbrel::kTrue;
-        w.ui.Start();
         auto t0 = Clock::now();
+        stalls.Start();
         w.form->DisplayServerList();
+        stalls.Stop();
         auto t1 = Clock::now();
-        stall = std::max(stall, w.ui.LongestMs());
         listed = nimbrel::ServerCount;
         std::vector<std::string> names;
         std::vector<std::int16_t> protocols;
@@ -165,7 +156,7 @@ void BM_ServerList(benchmark::State& state) {
     }
     state.counters["servers"] = listed;
     state.counters["ratio_to_bare"] = bareS > 0 ? windowS / bareS : 0;
-    state.counters["longest_stall_ms"] = stall;
+    stalls.Report(state);
 }
 BENCHMARK(BM_ServerList)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -180,12 +171,15 @@ void BM_Login(benchmark::State& state) {
     const std::int16_t row = 1;
     auto& record = nimbrel::ServerStructure[row];
     double windowS = 0, bareS = 0;
+    nimbrel::bench::StallRecorder stalls;
     for (auto _ : state) {
         auto t0 = Clock::now();
+        stalls.Start();
         w.form->SetCurrentCell(row, 0);
         w.form->grdServerList_Click();  // login
         w.form->SetCurrentCell(row, 0);
         w.form->grdServerList_Click();  // disconnect, confirmed
+        stalls.Stop();
         auto t1 = Clock::now();
         if (record.Status != 0) return state.SkipWithError("the window did not log in and out");
         auto t2 = Clock::now();
@@ -200,6 +194,7 @@ void BM_Login(benchmark::State& state) {
     }
     nimbrel::admin::SetModalDriverForTests(nullptr);
     state.counters["ratio_to_bare"] = bareS > 0 ? windowS / bareS : 0;
+    stalls.Report(state);
 }
 BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -1,7 +1,8 @@
 // Tarlow's search against a network of 1000 simulated servers, all answering
 // one broadcast at once: how long until every one is listed, how many were
-// lost, and the longest time the window's event loop was held while the rows
-// appeared. Goals: all listed within 2 s, none lost, no hold over 100 ms.
+// lost, and the event loop's stalls while the rows appeared (StallRecorder:
+// longest_stall_ms, stalls_over_100ms). Goals: all listed within 2 s, none
+// lost, no stall over 100 ms.
 // The scenario is generated here; the servers run in process on loopback.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "bench/bench_support.h"
+#include "bench/stall_recorder.h"
 #include "common/error.h"
 #include "common/texts.h"
 #include "ipsetter/main_form.h"
@@ -66,31 +68,32 @@ std::unique_ptr<QApplication> MakeApplication() {
 
 struct Run {
     double seconds = 0;
-    double longestHoldMs = 0;
     int listed = 0;
 };
 
 // One search from a fresh window until every server is listed (or time runs out).
-Run SearchOnce(const platform::DatagramSettings& settings) {
+Run SearchOnce(const platform::DatagramSettings& settings, bench::StallRecorder& stalls) {
     ipsetter::MainForm form(settings);
     form.show();
     Run run;
-    QElapsedTimer clock, sinceProbe;
+    QElapsedTimer clock;
     QEventLoop loop;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(kProbeMs);
     QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
-        run.longestHoldMs = std::max(run.longestHoldMs, static_cast<double>(sinceProbe.nsecsElapsed()) / 1e6);
-        sinceProbe.restart();
         run.listed = form.Servers().Count();
         if (run.listed >= kServers || clock.elapsed() > kGiveUpMs) loop.quit();
     });
     clock.start();
-    sinceProbe.start();
-    if (!form.FormLoad()) return run;
+    stalls.Start();
+    if (!form.FormLoad()) {
+        stalls.Stop();
+        return run;
+    }
     probe.start();
     loop.exec();
+    stalls.Stop();
     run.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     // Late answers would still count as found, not lost.
     QElapsedTimer settle;
@@ -124,17 +127,17 @@ void BM_DiscoveryOfAThousandServers(benchmark::State& state) {
     settings.port = port;
     settings.broadcastAddress = {127, 255, 255, 255};
 
-    double seconds = 0, worstSeconds = 0, longestHold = 0;
+    double seconds = 0, worstSeconds = 0;
+    bench::StallRecorder stalls;
     int lost = 0;
     for (auto _ : state) {
-        const Run run = SearchOnce(settings);
+        const Run run = SearchOnce(settings, stalls);
         if (run.listed == 0) {
             state.SkipWithError("no server was listed");
             break;
         }
         seconds += run.seconds;
         worstSeconds = std::max(worstSeconds, run.seconds);
-        longestHold = std::max(longestHold, run.longestHoldMs);
         lost = std::max(lost, kServers - run.listed);
     }
     front.Stop();
@@ -142,8 +145,7 @@ void BM_DiscoveryOfAThousandServers(benchmark::State& state) {
     state.counters["worst_seconds"] = worstSeconds;
     state.counters["goal_seconds"] = 2;
     state.counters["lost"] = lost;
-    state.counters["longest_hold_ms"] = longestHold;
-    state.counters["goal_hold_ms"] = 100;
+    stalls.Report(state);
 }
 BENCHMARK(BM_DiscoveryOfAThousandServers)->Iterations(nimbrel::bench::Iterations(3))->UseRealTime()->Unit(benchmark::kMillisecond);
 

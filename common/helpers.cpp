@@ -5,9 +5,11 @@
 #include <cctype>
 #include <chrono>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 #include "common/codepage.h"
+#include "common/long_action.h"
 #include "common/settings.h"
 #include "common/trace.h"
 #include "common/ui.h"
@@ -15,7 +17,9 @@
 namespace nimbrel {
 namespace {
 bool g_busy = false;
-}
+// The busy state is an action that must finish: bounded, with a sign of life.
+std::optional<LongAction> g_busyAction;
+}  // namespace
 
 bool BusyFlag() { return g_busy; }
 
@@ -23,10 +27,12 @@ void EnterBusy() {
     if (g_busy) return;
     Ui().SetBusy(true);
     g_busy = true;
+    g_busyAction.emplace("", LongAction::MustFinish);
 }
 
 void LeaveBusy() {
     if (!g_busy) return;
+    g_busyAction.reset();
     Ui().SetBusy(false);
     g_busy = false;
 }

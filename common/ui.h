@@ -29,6 +29,15 @@ enum MessageAnswer : int {
     kAnswerNo = 7,
 };
 
+// How far a long action has come, for the sign of life its window gives.
+struct ActionProgress {
+    std::string caption;   // what is being done (the window's title)
+    long done = 0;         // rows so far
+    long total = -1;       // -1 while not known
+    bool stoppable = false;
+    double seconds = 0;    // since the action began
+};
+
 class UserInterface {
 public:
     virtual ~UserInterface() = default;
@@ -46,6 +55,12 @@ public:
     virtual void DoEvents() = 0;
     // Busy state: hourglass pointer and mouse capture on or off.
     virtual void SetBusy(bool busy) = 0;
+    // Between two requests of a long action: let the windows repaint and, once
+    // it has run a second, show its progress (with Cancel when it may stop
+    // half-way). True when the user asked it to stop.
+    virtual bool ActionPulse(const ActionProgress&) { return false; }
+    // The action is over: its progress goes away.
+    virtual void ActionEnded() {}
 };
 
 // The installed interface; a silent default (every box answers OK / Cancel)

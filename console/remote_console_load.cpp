@@ -11,6 +11,7 @@
 #include "common/texts.h"
 #include "common/trace.h"
 #include "common/ui.h"
+#include "common/long_action.h"
 #include "console/console_grid.h"
 #include "console/console_state.h"
 #include "console/forwarders.h"
@@ -182,7 +183,8 @@ void RemoteConsoleForm::CloseWithoutBus() {
 }
 
 void RemoteConsoleForm::TimerRemoteConsole_Timer() {
-    if (!ConsoleReady || unloaded_) return;
+    // Never inside another action (a fill lets the timer run between its requests).
+    if (!ConsoleReady || unloaded_ || ActionRunning()) return;
     ConsoleReady = false;
     c3dRefresh->setEnabled(false);
     EnterBusy();

@@ -11,6 +11,7 @@
 #include "common/texts.h"
 #include "common/trace.h"
 #include "common/ui.h"
+#include "common/long_action.h"
 #include "console/console_grid.h"
 #include "console/console_state.h"
 #include "console/forwarders.h"
@@ -52,6 +53,7 @@ void RemoteConsoleForm::RefreshUsersList() {
 
 void RemoteConsoleForm::RemoteConsoleFillUsersList() {
     TraceScope trace(kFormName, "RemoteConsoleFillUsersList");
+    LongAction fill(windowTitle().toStdString(), LongAction::Stoppable);
     SetUserGridInitializationProperties(*GridUsers);
     FoundedUsersCounter = 0;
     const ServerInformation& info = LastServerInformation;
@@ -59,6 +61,8 @@ void RemoteConsoleForm::RemoteConsoleFillUsersList() {
     for (int i = 1; i <= info.MaxUsers && !unloaded_; ++i) {
         Ui().DoEvents();
         if (unloaded_) return;  // closed while the list was filling
+        if (ActionStopped()) break;  // the rows so far stay
+        ActionRows(FoundedUsersCounter, info.ConnectedUsers);
         ConnectionRecord record;
         const std::int16_t depth = TraceDepth();
         try {
@@ -79,6 +83,7 @@ void RemoteConsoleForm::RemoteConsoleFillUsersList() {
     SetUserButtonsEnabledMode();
     GridUsers->SignedAllGridRow();
     UsersListStale = false;
+    fill.Finish(FoundedUsersCounter);
 }
 
 void RemoteConsoleForm::SetUserButtonsEnabledMode() {
@@ -127,14 +132,17 @@ void RemoteConsoleForm::GridUsers_DblClick() {
         const int max = InfoLabel("lblMaxVolumes") ? InfoLabel("lblMaxVolumes")->text().toInt() : 0;
         std::int32_t connection = ConnectionNumberOfCell(GridUsers->Text(row, a + kUserColumnConnection));
         int count = 0;
-        for (;;) {
-            VolumeRecord volume;
-            const std::int16_t result = fw::NetMgtGetVolumeListByUser(fw::kServer, connection, volume);
-            if ((result == 0 || result == 1) && !IsEmptySlot(volume)) {
-                AddVolumeToGrid(volume, grid, VolumeRowOptions{});
-                ++count;
+        {
+            LongAction fill(popup.windowTitle().toStdString(), LongAction::Stoppable);
+            while (!ActionStopped()) {
+                VolumeRecord volume;
+                const std::int16_t result = fw::NetMgtGetVolumeListByUser(fw::kServer, connection, volume);
+                if ((result == 0 || result == 1) && !IsEmptySlot(volume)) {
+                    AddVolumeToGrid(volume, grid, VolumeRowOptions{});
+                    ++count;
+                }
+                if (count > max || result != 1) break;
             }
-            if (count > max || result != 1) break;
         }
         GridUsers->PlacePopup(&popup, &grid);
         LeaveBusy();

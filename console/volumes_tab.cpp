@@ -9,6 +9,7 @@
 #include "common/texts.h"
 #include "common/trace.h"
 #include "common/ui.h"
+#include "common/long_action.h"
 #include "console/console_grid.h"
 #include "console/console_state.h"
 #include "console/forwarders.h"
@@ -56,6 +57,7 @@ void RemoteConsoleForm::LayOutVolumeGrids() {
 
 void RemoteConsoleForm::RemoteConsoleFillVolumesList() {
     TraceScope trace(kFormName, "RemoteConsoleFillVolumesList");
+    LongAction fill(windowTitle().toStdString(), LongAction::Stoppable);
     IgnoringErrors([this] { SetJukeboxGridInitializationProperties(); });
     SetVolumeGridInitializationProperties(*GridVolumes);
     GridVolumes->SetHeader(0, " ");  // the mark column has no title
@@ -95,6 +97,7 @@ void RemoteConsoleForm::RemoteConsoleFillVolumesList() {
     } else {
         SetVolumeButtonsEnabledMode();
     }
+    fill.Finish(FoundedVolumesCounter);
 }
 
 bool RemoteConsoleForm::VolumeRowIsFree(int row) const {
@@ -216,11 +219,15 @@ void RemoteConsoleForm::GridVolumes_DblClick() {
         if (!caption.empty()) popup.setWindowTitle(QString::fromStdString(caption));
         ConsoleGrid& grid = *popup.GridVolmesUsers;
         SetUserGridInitializationProperties(grid);
-        for (int i = 1; i <= users; ++i) {
-            Ui().DoEvents();
-            ConnectionRecord record;
-            fw::NetMgtGetVolumeUsersInfo(fw::kServer, volume, static_cast<std::int16_t>(i), record);
-            AddUserToGrid(record, grid, UserConnectionID);
+        {
+            LongAction fill(popup.windowTitle().toStdString(), LongAction::Stoppable);
+            for (int i = 1; i <= users && !ActionStopped(); ++i) {
+                Ui().DoEvents();
+                ActionRows(i - 1, users);
+                ConnectionRecord record;
+                fw::NetMgtGetVolumeUsersInfo(fw::kServer, volume, static_cast<std::int16_t>(i), record);
+                AddUserToGrid(record, grid, UserConnectionID);
+            }
         }
         GridVolumes->PlacePopup(&popup, &grid);
         LeaveBusy();

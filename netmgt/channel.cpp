@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "common/error.h"
+#include "common/long_action.h"
+#include "common/slow_transfer.h"
 #include "common/texts.h"
 #include "common/trace.h"
 #include "netmgt/file_backend.h"
@@ -23,6 +25,9 @@ constexpr int kTextProtocolSource = 1848;
 constexpr int kTextReadFailed = 1849;
 constexpr int kTextSendFailed = 1850;
 
+// Whether the last transfer was a write: its read belongs to the same request.
+bool g_lastWasWrite = false;
+
 constexpr int kSmbInitReads = 5;
 constexpr std::uint32_t kSmbInitCode = 1;
 constexpr std::size_t kSmbInitSize = 256;
@@ -37,6 +42,14 @@ ServerStructureElement* Record(std::int16_t index) {
 [[noreturn]] void RaiseChannelError(int error, int textId, const std::string& description) {
     throw RaisedError(error != 0 ? error : EIO, LoadText(kTextProtocolSource),
                       LoadText(textId, {{"|1", description}}), ErrorSpace::System);
+}
+
+// Before a request begins (never between an instruction and its reply): the
+// windows get their chance, and an action past its bound stops here, so every
+// step it sent was also read back.
+void BetweenRequests() {
+    if (ActionPulse() == PulseResult::Overdue)
+        throw RaisedError(ETIMEDOUT, LoadText(kTextProtocolSource), ActionOverdueText(), ErrorSpace::System);
 }
 
 }  // namespace
@@ -110,18 +123,26 @@ std::int32_t NetMgt_ServerProtocolDisable(std::int16_t& index) {
 
 std::int32_t NetMgt_ReadResult(std::int32_t handle, std::uint32_t code, std::span<std::uint8_t> buffer,
                                const std::string& description) {
+    if (!g_lastWasWrite) BetweenRequests();
+    g_lastWasWrite = false;
     int error = 0;
-    std::int64_t n = Channel().ReadAt(handle, code, buffer, error);
+    std::int64_t n = -1;
+    RunTransfer([&] { n = Channel().ReadAt(handle, code, buffer, error); });
     if (n < 0) RaiseChannelError(error, kTextReadFailed, description);
     return static_cast<std::int32_t>(n);
 }
 
 std::int32_t NetMgt_SendInstruction(std::int32_t handle, std::uint32_t code, std::span<const std::uint8_t> buffer,
                                     const std::string& description) {
+    BetweenRequests();
     int error = 0;
-    std::int64_t n = Channel().WriteAt(handle, code, buffer, error);
+    std::int64_t n = -1;
+    RunTransfer([&] {
+        n = Channel().WriteAt(handle, code, buffer, error);
+        if (n >= 0) Channel().Flush(handle);
+    });
+    g_lastWasWrite = n >= 0;
     if (n < 0) RaiseChannelError(error, kTextSendFailed, description);
-    Channel().Flush(handle);
     return static_cast<std::int32_t>(n);
 }
 

@@ -1,6 +1,7 @@
 #include "netmgt/objects_lists.h"
 
 #include "common/helpers.h"
+#include "common/long_action.h"
 #include "common/texts.h"
 #include "common/trace.h"
 #include "common/ui.h"
@@ -26,6 +27,8 @@ std::int16_t NetMgtGetObjectListByObjectType(std::int16_t index, std::int16_t ty
     ObjectId lastId = -1;
     std::int32_t n = 1;
     for (;;) {
+        // A list fill the user stopped keeps what it has found.
+        if (ActionStopped()) break;
         std::int16_t scanType = type;
         std::int16_t foundType = 0;
         if (NetMgtScanObject(index, scanType, lastId, names[static_cast<std::size_t>(n - 1)], foundType) != 0) break;
@@ -36,6 +39,7 @@ std::int16_t NetMgtGetObjectListByObjectType(std::int16_t index, std::int16_t ty
             ++n;
             break;
         }
+        ActionRows(n);
         ++n;
         names.resize(static_cast<std::size_t>(n));
         ids.resize(static_cast<std::size_t>(n));
@@ -52,7 +56,7 @@ void NetMgt_GetUserList(std::int16_t& index) {
     std::int16_t count = 0;
     NetMgtGetObjectListByObjectType(index, kObjectTypeUser, names, ids, count);
     // Titled like any box that names no title: after the program.
-    if (count == 0) Ui().MessageBox(LoadText(1847), kStyleInformation, GetProgramIdentity().exeName);
+    if (count == 0 && !ActionStopped()) Ui().MessageBox(LoadText(1847), kStyleInformation, GetProgramIdentity().exeName);
     SortNamesWithIds(names, ids, count);
     UserList.assign(static_cast<std::size_t>(count) + 1, UserListEntry{});
     UserCount = count;
@@ -61,6 +65,10 @@ void NetMgt_GetUserList(std::int16_t& index) {
     }
     if (!UserListReadsHomeDirectories) return;
     for (std::size_t i = 1; i <= static_cast<std::size_t>(count); ++i) {
+        // Stopped, the names stay; a home directory not read stays blank (only
+        // shown: a user's save never writes it back).
+        if (ActionStopped()) break;
+        ActionRows(static_cast<long>(i - 1), count);
         std::int16_t segment = 1;
         std::int16_t more = 0;
         std::string value;

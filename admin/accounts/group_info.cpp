@@ -21,6 +21,7 @@
 #include "common/codepage.h"
 #include "common/error.h"
 #include "common/helpers.h"
+#include "common/long_action.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
 #include "common/trace.h"
@@ -54,6 +55,8 @@ GroupInfoForm::GroupInfoForm(QWidget* owner, AccountListWindow* groupList) : QDi
     if (addMode_) {
         EnterAddMode();
     } else {
+        // Data, members and trustee rights: a window shown half-read could save blanks back.
+        LongAction load(windowTitle().toStdString(), LongAction::MustFinish);
         LoadGroupInfo(EditObjectName);
         cmdOk_->setEnabled(true);
     }

@@ -9,6 +9,7 @@
 #include "admin/modal.h"
 #include "common/error.h"
 #include "common/helpers.h"
+#include "common/long_action.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
 #include "common/trace.h"
@@ -35,6 +36,12 @@ GroupListForm::GroupListForm(QWidget* owner)
     LeaveBusy();
 }
 
+void GroupListForm::ReadGroupList() {
+    LongAction fill(windowTitle().toStdString(), LongAction::Stoppable);
+    NetMgt_GetGroupList(SelectedServer);
+    fill.Finish(GroupCount);
+}
+
 void GroupListForm::LoadGroupList() {
     TraceScope trace(kModule, "LoadGroupList");
     FillList(GroupList, GroupCount);
@@ -43,7 +50,7 @@ void GroupListForm::LoadGroupList() {
 
 void GroupListForm::FormEnabled() {
     TraceScope trace(kModule, "FormEnabled");
-    NetMgt_GetGroupList(SelectedServer);
+    ReadGroupList();
     LoadGroupList();
     SetCurrentRow(FindListItem(ListWidgetBox(list_), LastEditedName));
 }
@@ -60,7 +67,7 @@ void GroupListForm::c3dAdd_Click() {
         TraceScope trace(kModule, "c3dAdd_Click");
         AddMode = -1;
         ShowGroupInfo();
-        NetMgt_GetGroupList(SelectedServer);
+        ReadGroupList();
         LoadGroupList();
         if (list_->count() > 0) SetCurrentRow(list_->count() - 1);
     } catch (const RaisedError& e) {
@@ -101,7 +108,7 @@ void GroupListForm::c3dDel_Click() {
             names.push_back(CutAtZero(GroupList[EntryOfRow(row)]));
             LastResult = NetMgtDeleteGroup(SelectedServer, GroupList[EntryOfRow(row)]);
         }
-        NetMgt_GetGroupList(SelectedServer);
+        ReadGroupList();
         LoadGroupList();
         SetCurrentRow(current < list_->count() ? current : list_->count() - 1);
         LeaveBusy();

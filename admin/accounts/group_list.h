@@ -17,6 +17,8 @@ public:
     void FormEnabled();
     // Refills the list from GroupList.
     void LoadGroupList();
+    // GroupList read again, as a fill the user can stop.
+    void ReadGroupList();
 
     void c3dAdd_Click() override;
     void c3dEdit_Click() override;

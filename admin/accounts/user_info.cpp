@@ -25,6 +25,7 @@
 #include "common/codepage.h"
 #include "common/error.h"
 #include "common/helpers.h"
+#include "common/long_action.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
 #include "common/trace.h"
@@ -92,6 +93,8 @@ UserInfoForm::UserInfoForm(QWidget* owner, AccountListWindow* userList) : QDialo
         EnterAddMode();
     } else {
         cmdOk_->setEnabled(true);
+        // Data, groups and trustee rights: a window shown half-read could save blanks back.
+        LongAction load(windowTitle().toStdString(), LongAction::MustFinish);
         LoadUserInfo(EditObjectName, EditHomeDirectory);
         groupsChanged_ = 0;
     }

@@ -9,6 +9,7 @@
 #include "admin/modal.h"
 #include "common/error.h"
 #include "common/helpers.h"
+#include "common/long_action.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
 #include "common/trace.h"
@@ -50,9 +51,11 @@ UserListForm::UserListForm(QWidget* owner) : AccountListWindow(owner, "frmUserLi
 
 void UserListForm::LoadUserList() {
     TraceScope trace(kModule, "LoadUserList");
+    LongAction fill(windowTitle().toStdString(), LongAction::Stoppable);
     NetMgt_GetUserList(SelectedServer);
     FillList(UserNames(), UserCount);
     ShowMembers(UserCount >= 1);
+    fill.Finish(UserCount);
 }
 
 void UserListForm::FormEnabled() {

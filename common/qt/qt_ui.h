@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "common/qt/action_progress.h"
 #include "common/ui.h"
 
 class QLabel;
@@ -25,8 +26,11 @@ public:
     void ShowWaitWindow(const std::optional<std::string>& text) override;
     void DoEvents() override;
     void SetBusy(bool busy) override;
+    bool ActionPulse(const ActionProgress& progress) override { return pulse_.Pulse(progress); }
+    void ActionEnded() override { pulse_.End(); }
 
 private:
+    QtActionPulse pulse_;
     QPointer<QLabel> status_;
     QPointer<QWidget> wait_;
     QPointer<QWidget> captured_;

@@ -1,5 +1,6 @@
 #include "console/volumes/volume_walk.h"
 
+#include "common/long_action.h"
 #include "common/trace.h"
 #include "netmgt/volume_requests.h"
 
@@ -21,6 +22,8 @@ VolumeWalk WalkVolumeList(std::int16_t index, std::int32_t mountedVolumes,
         }
         lastFirst = page.MoreFlag;
         if (yield) yield();
+        if (ActionStopped()) break;  // the volumes so far stay
+        ActionRows(walk.found, mountedVolumes);
         const std::int16_t result = NetMgtGetVolumesInfo(index, page.MoreFlag, page);
         ++walk.pages;
         if (result != 0 && result != 1) break;

@@ -1,6 +1,8 @@
 #include "tests/netmgt/engine_channel.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <strings.h>
 
 namespace nimbrel::testing {
@@ -61,6 +63,12 @@ std::int32_t EngineChannel::Open(const std::string& path, int& error) {
     return static_cast<std::int32_t>(files_.size());
 }
 
+// A slow link: the server's fault delay, slept as the file system's front would.
+void EngineChannel::Delay(const sim::ServerEngine& engine) {
+    const std::int64_t ms = engine.GetFaults().delayMs;
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 std::int64_t EngineChannel::ReadAt(std::int32_t handle, std::uint32_t offset, std::span<std::uint8_t> out,
                                    int& error) {
     OpenFile* f = Handle(handle);
@@ -69,6 +77,7 @@ std::int64_t EngineChannel::ReadAt(std::int32_t handle, std::uint32_t offset, st
         return -1;
     }
     ++reads_;
+    Delay(*f->server->engine);
     std::int64_t n = f->server->engine->Read(f->server->connection, offset, out);
     if (n < 0) {
         error = static_cast<int>(-n);
@@ -85,6 +94,7 @@ std::int64_t EngineChannel::WriteAt(std::int32_t handle, std::uint32_t offset, s
         return -1;
     }
     ++writes_;
+    Delay(*f->server->engine);
     std::int64_t n = f->server->engine->Write(f->server->connection, offset, data);
     if (n < 0) {
         error = static_cast<int>(-n);

@@ -1,6 +1,7 @@
 // Channel backend that hands every transfer to simulated servers in the same
 // process: the catalogue end to end without a file system in between.
-// Installs itself as the channel backend for its lifetime.
+// Installs itself as the channel backend for its lifetime. A server's fault
+// delay is slept before each access, as the file system's front does.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,7 @@ private:
         Server* server = nullptr;  // nullptr once closed
     };
     Server* Find(const std::string& name);
+    static void Delay(const sim::ServerEngine& engine);
     OpenFile* Handle(std::int32_t handle);
 
     std::deque<Server> servers_;  // stable addresses: open files point into it

@@ -1,0 +1,96 @@
+// Who may stop: the user's Cancel stops the innermost action only when it is
+// a stoppable one, and what was asked of it ends with it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "common/helpers.h"
+#include "common/long_action.h"
+#include "common/texts.h"
+#include "tests/support/scripted_ui.h"
+
+namespace nimbrel::testing {
+namespace {
+
+class CancellingUi : public ScriptedUi {
+public:
+    bool ActionPulse(const ActionProgress& p) override {
+        last = p;
+        return true;  // the user presses Cancel at once
+    }
+    void ActionEnded() override { ++ended; }
+    ActionProgress last;
+    int ended = 0;
+};
+
+const TextEntry kTexts[] = {
+#include "common/texts_shared.inc"
+};
+
+void Pulse() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPulseMilliseconds + 5));
+    EXPECT_EQ(ActionPulse(), PulseResult::Go);
+}
+
+struct Case {
+    const char* name;
+    bool busyAround;  // EnterBusy first, as a handler does
+    LongAction::Kind inner;
+    bool stopped;  // inside the inner action, after Cancel
+};
+
+TEST(LongActionTest, CancelStopsOnlyAStoppableInnermostAction) {
+    const Case cases[] = {
+        {"a list fill", false, LongAction::Stoppable, true},
+        {"a save", false, LongAction::MustFinish, false},
+        {"a list fill in a busy handler", true, LongAction::Stoppable, true},
+        {"a save in a busy handler", true, LongAction::MustFinish, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CancellingUi ui;
+        if (c.busyAround) EnterBusy();
+        {
+            LongAction inner("Users", c.inner);
+            ActionRows(7, 40);
+            Pulse();
+            EXPECT_EQ(ActionStopped(), c.stopped);
+            EXPECT_EQ(ui.last.caption, "Users");
+            EXPECT_EQ(ui.last.stoppable, c.inner == LongAction::Stoppable);
+            EXPECT_EQ(ui.last.done, 7);
+            EXPECT_EQ(ui.last.total, 40);
+        }
+        EXPECT_FALSE(ActionStopped());
+        EXPECT_EQ(ActionRunning(), c.busyAround);  // the busy state is an action of its own
+        EXPECT_EQ(ui.ended, c.busyAround ? 0 : 1);
+        LeaveBusy();
+        EXPECT_FALSE(ActionRunning());
+        EXPECT_EQ(ui.ended, 1);
+    }
+}
+
+// The bound cuts a stoppable fill: it is told once, with the rows it kept.
+TEST(LongActionTest, AFillCutByItsBoundSaysSoOnce) {
+    ClearTextTablesForTests();
+    InstallTextTable(kTexts);
+    ScriptedUi ui;
+    ui.QueueAnswer(kAnswerOk);
+    SetActionBoundForTests(1000);
+    {
+        LongAction fill("Users", LongAction::Stoppable);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1010));
+        EXPECT_EQ(ActionPulse(), PulseResult::Go);
+        EXPECT_TRUE(ActionStopped());
+        fill.Finish(12);
+        fill.Finish(12);
+    }
+    SetActionBoundForTests(0);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, LoadText(281, {{"|1", "1"}, {"|2", "12"}}));
+    ClearTextTablesForTests();
+    EXPECT_EQ(ui.Boxes()[0].title, "Users");
+}
+
+}  // namespace
+}  // namespace nimbrel::testing
