@@ -15,6 +15,7 @@ packages=(
   xdg-utils
   dpkg-dev desktop-file-utils lintian librsvg2-bin man-db
   ccache
+  qt6-translations-l10n appstream
 )
 
 missing=()
