@@ -3,6 +3,7 @@
 // stay as they are, and each of those is listed with its reason.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "admin/texts_table.h"
 #include "common/texts.h"
 #include "console/texts_table.h"
+#include "console/user_columns.h"
 #include "ipsetter/texts_table.h"
 
 namespace nimbrel {
@@ -83,6 +85,28 @@ INSTANTIATE_TEST_SUITE_P(Programs, JapaneseBank,
                                            Program{"Corvane", &console::CorvaneTexts},
                                            Program{"Tarlow", &ipsetter::TarlowTexts}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Dates in the grids carry no English month name under the Japanese bank.
+TEST(GridValues, LoginTimeFollowsTheBank) {
+    struct Case {
+        int bank;
+        std::array<std::int16_t, 7> time;  // -, seconds, minutes, hours, day, month, year
+        const char* text;
+    } cases[] = {
+        {0, {0, 40, 12, 8, 5, 1, 2026}, "Jan 5,2026  08:12:40"},
+        {kJapaneseBankOffset, {0, 40, 12, 8, 5, 1, 2026}, "2026年1月5日  08:12:40"},
+        {kJapaneseBankOffset, {0, 7, 5, 23, 31, 12, 1998}, "1998年12月31日  23:05:07"},
+        {kJapaneseBankOffset, {0, 0, 0, 24, 1, 2, 2000}, "2000年2月1日  "},  // hour out of range: date only
+        {kJapaneseBankOffset, {0, 0, 0, 0, 1, 13, 2000}, ""},                // month out of range
+    };
+    for (const auto& c : cases) {
+        SetTextBankOffsetForTests(c.bank);
+        ConnectionRecord r;
+        r.LoginTime = c.time;
+        EXPECT_EQ(console::LoginTimeText(r), c.text) << c.bank;
+    }
+    SetTextBankOffsetForTests(0);
+}
 
 // Quillon's help is chosen by the bank, and the Japanese page is written in Japanese.
 TEST(HelpPages, TheBankChoosesThePage) {
