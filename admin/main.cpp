@@ -1,5 +1,6 @@
 // Quillon, the administrator.
 #include <QApplication>
+#include <QIcon>
 
 #include <unistd.h>
 
@@ -64,7 +65,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(nimbrel::admin::kProgramTitle);
     QApplication::setApplicationVersion(nimbrel::SuiteVersion());
+    // Every window, dialogs included, shows the program's own icon and the
+    // desktop groups them under its menu entry.
+    QApplication::setDesktopFileName("org.nimbrel.Quillon");
+    QApplication::setWindowIcon(QIcon::fromTheme("org.nimbrel.Quillon"));
     nimbrel::InstallTextTable(nimbrel::admin::QuillonTexts());
+    nimbrel::SelectTextBank();
+    nimbrel::FollowTextBankInQt();
     nimbrel::ProgramIdentity id;
     id.exeName = nimbrel::admin::kProgramTitle;
     id.programFolder = ProgramFolder(argv[0]);

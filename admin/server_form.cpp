@@ -1,5 +1,8 @@
 #include "admin/server_form.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -17,6 +20,7 @@
 #include "admin/console_link.h"
 #include "admin/help_window.h"
 #include "admin/login_dialog.h"
+#include "admin/network_setup_dialog.h"
 #include "admin/options_dialog.h"
 #include "admin/pictures.h"
 #include "admin/server_type_text.h"
@@ -164,6 +168,13 @@ void ServerForm::BuildControls() {
 
 QLabel* ServerForm::StatusLabel() const { return lblServerInfo_; }
 
+// The demo script sets NIMBREL_DEMO=1: with no server chosen the status line
+// tells a newcomer what to click and which password the simulated lab knows.
+std::string ServerForm::IdleHint() {
+    const char* demo = std::getenv("NIMBREL_DEMO");
+    return demo && std::string_view(demo) == "1" ? LoadText(1410) : std::string();
+}
+
 void ServerForm::LoadServerCaptions() {
     const std::string title = LoadText(1280);
     if (!title.empty()) setWindowTitle(QString::fromStdString(title + kVersionText));
@@ -195,7 +206,18 @@ bool ServerForm::Form_Load() {
     TracePush(kModuleFrmServer, "Form_Load");
 
     std::string problem;
-    if (!LoadNetworkModule(problem)) {
+    bool loaded = LoadNetworkModule(problem);
+    // A first run with no network at all asks for one rather than ending.
+    if (!loaded && platform::ReadNetworkConfiguration().client.empty()) {
+        LeaveBusy();
+        const bool chosen = AskNetworkSetup(this);
+        EnterBusy();
+        if (chosen) {
+            platform::SetNetworkClient(nullptr);  // read the new settings
+            loaded = LoadNetworkModule(problem);
+        }
+    }
+    if (!loaded) {
         if (!problem.empty()) LogLine(problem);
         std::string text = LoadText(1842);
         if (!problem.empty()) text += "\n\n" + problem;
@@ -243,6 +265,7 @@ void ServerForm::Form_Activate() {
         Ui().DoEvents();
         DisplayServerList();
         if (unloaded_) return;
+        if (SelectedServer == 0) lblServerInfo_->setText(QString::fromStdString(IdleHint()));
         ProtectStartServer();
         TracePop();
     } catch (const RaisedError& e) {
@@ -373,7 +396,7 @@ void ServerForm::MarkServerGrid(std::int16_t index) {
         IsSupervisor = NetMgtGetIsSupervisorRights(index, record.UserName);
         ShowActiveMembers(true);
     } else {
-        lblServerInfo_->clear();
+        lblServerInfo_->setText(QString::fromStdString(IdleHint()));
         IsSupervisor = 0;
         ShowActiveMembers(false);
     }

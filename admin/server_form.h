@@ -66,6 +66,8 @@ public:
     QString CellText(int row, int column) const;
     // The label that carries the search progress (the program's status line).
     QLabel* StatusLabel() const;
+    // What the status line says while no server is chosen.
+    static std::string IdleHint();
 
     // The console link (RemoteConsole); made at load.
     ConsoleLink& Console() { return *console_; }

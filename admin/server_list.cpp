@@ -28,7 +28,7 @@ bool SearchLeftServers() {
 
 void ServerForm::DisplayServerList() {
     TraceScope trace(kModuleFrmServer, "DisplayServerList");
-    Ui().ShowWaitWindow(std::string("Please wait..."));
+    Ui().ShowWaitWindow(LoadText(kTextPleaseWait));
     Ui().DoEvents();
     const std::string& file = GetProgramIdentity().settingsFile;
     bool noServers = false;

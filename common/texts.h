@@ -18,6 +18,10 @@ struct TextEntry {
 
 constexpr int kJapaneseBankOffset = 4096;
 
+// Shared texts the layers and the programs name.
+constexpr int kTextPleaseWait = 283;
+constexpr int kTextVersion = 284;  // " - Version " after a program's name
+
 // Installs a program's table (not copied: it must outlive every lookup).
 // Several tables may be installed; a later one wins for the same id.
 void InstallTextTable(std::span<const TextEntry> table);

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     nimbrel::SelectTextBank();
     nimbrel::InstallTextTable(nimbrel::console::CorvaneTexts());
+    nimbrel::FollowTextBankInQt();
     nimbrel::ProgramIdentity identity;
     identity.exeName = "Corvane";
     identity.programFolder = QApplication::applicationDirPath().toStdString();

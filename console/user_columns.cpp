@@ -43,7 +43,10 @@ std::string LoginTimeText(const ConnectionRecord& r) {
     const int day = r.LoginTime[4], month = r.LoginTime[5], year = r.LoginTime[6];
     // A month outside 1..12 cannot be named: the cell stays as built so far.
     if (month < 1 || month > 12) return {};
-    std::string text = std::string(kMonths[month - 1]) + " " + std::to_string(day) + "," + std::to_string(year) + "  ";
+    // The Japanese bank writes the date the Japanese way rather than with English month names.
+    std::string text = TextBankOffset() == kJapaneseBankOffset
+                           ? std::to_string(year) + "年" + std::to_string(month) + "月" + std::to_string(day) + "日  "
+                           : std::string(kMonths[month - 1]) + " " + std::to_string(day) + "," + std::to_string(year) + "  ";
     if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) return text;
     char time[16];
     std::snprintf(time, sizeof time, "%02d:%02d:%02d", hours, minutes, seconds);

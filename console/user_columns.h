@@ -24,7 +24,8 @@ void SetUserGridInitializationProperties(ConsoleGrid& grid);
 // Appends one row; the own connection's number is followed by " *".
 void AddUserToGrid(const ConnectionRecord& record, ConsoleGrid& grid, std::int32_t ownConnection);
 
-// "Jan 15,1998  10:05:07"; empty or partial when the fields are out of range.
+// "Jan 15,1998  10:05:07" ("1998年1月15日  10:05:07" under the Japanese bank);
+// empty or partial when the fields are out of range.
 std::string LoginTimeText(const ConnectionRecord& record);
 // The number part of a connection cell ("12 *" gives 12); 0 when there is none.
 std::int32_t ConnectionNumberOfCell(const std::string& cell);

@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(kDesktopId);
     QApplication::setWindowIcon(QIcon::fromTheme(kDesktopId));
     nimbrel::InstallTextTable(nimbrel::ipsetter::TarlowTexts());
+    nimbrel::SelectTextBank();
+    nimbrel::FollowTextBankInQt();
     nimbrel::QtUserInterface ui;
 
     nimbrel::ipsetter::MainForm form(nimbrel::platform::ReadDatagramSettings());

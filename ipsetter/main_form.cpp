@@ -178,7 +178,8 @@ void MainForm::BuildControls() {
 }
 
 void MainForm::PutCaptions() {
-    setWindowTitle(QString(kProgramTitle) + " - Version " + "4" + "." + "10" + "c");
+    const std::string version = LoadText(kTextVersion);
+    setWindowTitle(QString(kProgramTitle) + Q(version.empty() ? std::string(" - Version ") : version) + "4" + "." + "10" + "c");
     const std::pair<QAction*, int> menus[] = {
         {mnuFile_, 577}, {mnuFileExit_, 578}, {mnuFindServers_, 579}, {mnuProperties_, 580}, {mnuReboot_, 581}};
     for (auto [action, id] : menus)

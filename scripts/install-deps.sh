@@ -17,6 +17,7 @@ packages=(
   ccache
   samba smbclient libsmbclient-dev libnss-wrapper libuid-wrapper libsocket-wrapper
   prometheus-cpp-dev prometheus
+  qt6-translations-l10n appstream
 )
 
 missing=()

@@ -5,7 +5,11 @@
 # then opens the programs: Quillon with the simulated network provider (so a
 # search finds the simulated servers and the demo passwords log in, e.g.
 # SUPERVISOR / NIMBREL) and Tarlow, broadcasting on 127.255.255.255 on a free
-# port. Closing Quillon stops Tarlow and the simulator and unmounts its shares.
+# port. The workstation starts logged in to the NetWare-only server CALYX as
+# SUPERVISOR, so that server is listed too, and SUPERVISOR is the user the
+# login proposes. Tarlow opens at the left edge, Quillon at the right edge in
+# front of it, with a hint line. Closing Quillon stops Tarlow and the simulator and unmounts its
+# shares. One demo runs at a time: a second run says which one holds it.
 #
 #   scripts/run-demo.sh              # needs a display
 #   xvfb-run -a scripts/run-demo.sh  # in a virtual display
@@ -34,8 +38,34 @@ tarlow="$build/ipsetter/Tarlow"
 quillon="$build/bin/Quillon"
 server="$build/server/daemon/nimbrel-server"
 nwcalls="$build/bin/libnimbrel_nwcalls.so"
+# One demo at a time, and Quillon allows one window per user: say so rather
+# than open a second set of windows that quits without a word.
+lock_dir=${XDG_RUNTIME_DIR:-/tmp/nimbrel-$(id -u)}
+mkdir -p "$lock_dir" && chmod 700 "$lock_dir"
+if [ -z "${NIMBREL_DEMO_LOCKED:-}" ]; then
+  exec {demo_lock}>"$lock_dir/nimbrel-demo.lock"
+  if ! flock -n "$demo_lock"; then
+    echo "A demo is already running (started by: $(cat "$lock_dir/nimbrel-demo.pid" 2>/dev/null || echo 'unknown')):" >&2
+    echo "close its Quillon window to stop it, then run $0 again." >&2
+    exit 1
+  fi
+  echo "process $$ at $(date '+%H:%M:%S')" >"$lock_dir/nimbrel-demo.pid"
+  export NIMBREL_DEMO_LOCKED=1
+fi
+if [ -e "$lock_dir/Quillon.lock" ] && ! flock -n "$lock_dir/Quillon.lock" true; then
+  echo "Quillon is already running for this user, and it opens only one window per user:" >&2
+  echo "close it, then run $0 again." >&2
+  exit 1
+fi
+
+# The compiler cache, as the test command uses it.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$source_dir" CCACHE_NOHASHDIR=true
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 if [ ! -x "$tarlow" ] || [ ! -x "$quillon" ] || [ ! -x "$build/bin/Corvane" ] || [ ! -x "$server" ] || [ ! -f "$nwcalls" ]; then
-  [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
   cmake --build "$build" -j2 --target Tarlow Quillon Corvane nimbrel-server nimbrel_nwcalls nimbrel-bindery
 fi
 # The console is opened through the session bus: give the demo one if there is none.
@@ -98,8 +128,11 @@ export NIMBREL_DATAGRAM_PORT="$port"
 export NIMBREL_BROADCAST_ADDRESS="$broadcast"
 
 echo "Starting the simulated servers (datagram port $port, shares under $shares) ..."
-"$server" --shares "$shares" --udp-address 127.0.0.2 --udp-port "$port" \
-  --provider-socket "$work/provider.sock" --control-socket "$work/control.sock" >"$work/server.log" 2>&1 &
+# SUPERVISOR is the workstation's network user (the login proposes it), and
+# the workstation starts logged in to CALYX, which only speaks NetWare.
+NIMBREL_NETWARE_PASSWORD=NIMBREL "$server" --shares "$shares" --udp-address 127.0.0.2 --udp-port "$port" \
+  --provider-socket "$work/provider.sock" --control-socket "$work/control.sock" \
+  --network-user SUPERVISOR --netware-login CALYX:SUPERVISOR >"$work/server.log" 2>&1 &
 server_pid=$!
 
 # Ready when the shares are mounted (or at least when the process stays up).
@@ -128,8 +161,15 @@ printf '  export %s\n' "NIMBREL_CONFIG_DIR=$config" "NIMBREL_NWCALLS=$NIMBREL_NW
   "NIMBREL_PROVIDER_SOCKET=$work/provider.sock" "NIMBREL_SHARES_ROOT=$shares" \
   "DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-}"
 echo "Opening Tarlow and Quillon (log in with SUPERVISOR / NIMBREL); close Quillon to stop the demo."
-"$tarlow" &
+# Side by side: Tarlow first, at the left edge; Quillon after it at the right
+# edge, so it comes up in front and neither covers the other.
+"$tarlow" -geometry +0+0 &
 tarlow_pid=$!
+for _ in $(seq 1 30); do
+  kill -0 "$tarlow_pid" 2>/dev/null || break
+  [ -n "${DISPLAY:-}" ] && command -v xwininfo >/dev/null && xwininfo -root -tree 2>/dev/null | grep -q '"Tarlow' && break
+  sleep 0.1
+done
 status=0
-"$quillon" || status=$?
+NIMBREL_DEMO=1 "$quillon" -geometry -0+0 || status=$?
 exit "$status"

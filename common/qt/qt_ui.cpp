@@ -6,8 +6,11 @@
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTranslator>
 
 #include "common/qt/wait_message_form.h"
 #include "common/texts.h"
@@ -72,12 +75,16 @@ int QtUserInterface::MessageBox(const std::string& text, int style, const std::s
 
 std::optional<std::string> QtUserInterface::InputBox(const std::string& prompt, const std::string& title,
                                                      const std::string& initial) {
-    bool ok = false;
-    QString v = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
-                                      QString::fromStdString(prompt), QLineEdit::Normal,
-                                      QString::fromStdString(initial), &ok);
-    if (!ok) return std::nullopt;
-    return v.toStdString();
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(QString::fromStdString(title));
+    dialog.setLabelText(QString::fromStdString(prompt));
+    dialog.setTextValue(QString::fromStdString(initial));
+    if (const std::string ok = LoadText(256); !ok.empty()) dialog.setOkButtonText(QString::fromStdString(ok));
+    if (const std::string cancel = LoadText(257); !cancel.empty())
+        dialog.setCancelButtonText(QString::fromStdString(cancel));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
 }
 
 void QtUserInterface::ShowStatus(const std::string& text) {
@@ -140,6 +147,24 @@ void ApplyCaption(QWidget* widget, int textId) {
     else if (auto* l = qobject_cast<QLabel*>(widget)) l->setText(text);
     else if (auto* g = qobject_cast<QGroupBox*>(widget)) g->setTitle(text);
     else widget->setWindowTitle(text);
+}
+
+bool FollowTextBankInQt() {
+    static QPointer<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    if (TextBankOffset() != kJapaneseBankOffset) return false;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
 }
 
 }  // namespace nimbrel

@@ -44,4 +44,9 @@ void ApplyDisplayFont(QWidget* window);
 // Sets a caption from the text bank only when the text is not empty.
 void ApplyCaption(QWidget* widget, int textId);
 
+// Qt's own texts (line-edit menus, dialogs we do not word ourselves) follow
+// the chosen bank: its translation is installed under the Japanese bank and
+// removed under the English one. Returns whether a translation is installed.
+bool FollowTextBankInQt();
+
 }  // namespace nimbrel

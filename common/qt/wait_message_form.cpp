@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "common/qt/qt_ui.h"
+#include "common/texts.h"
 
 namespace nimbrel {
 
@@ -30,7 +31,7 @@ WaitMessageForm::WaitMessageForm(QWidget* parent) : QDialog(parent) {
     big.setPointSizeF(12);
     Label1->setFont(big);
     ApplyDisplayFont(this);
-    SetText("Please wait...");
+    SetText(QString::fromStdString(LoadText(kTextPleaseWait)));
 }
 
 void WaitMessageForm::SetText(const QString& text) {

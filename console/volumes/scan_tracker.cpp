@@ -16,7 +16,7 @@ constexpr const char* kModule = "frmRemoteConsole";
 // The wait window is closed on every way out, an error included.
 class WaitWindow {
 public:
-    WaitWindow() { Ui().ShowWaitWindow(std::string("Please wait...")); }
+    WaitWindow() { Ui().ShowWaitWindow(LoadText(kTextPleaseWait)); }
     ~WaitWindow() { Ui().ShowWaitWindow(std::nullopt); }
 };
 }  // namespace

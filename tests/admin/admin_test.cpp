@@ -678,10 +678,17 @@ private slots:
         unsetenv("NIMBREL_SHARES_ROOT");
         WriteIni("[Init]\r\n");
         ui_->QueueAnswer(kAnswerOk);
+        // The network settings are asked for first; cancelled, the start ends as before.
+        QString asked;
+        admin::SetModalDriverForTests([&asked](QDialog& dialog) {
+            asked = dialog.objectName();
+            dialog.findChild<QPushButton*>("cmdCancel")->click();
+        });
         form_ = std::make_unique<ServerForm>();
         const bool loaded = form_->Form_Load();
         setenv("NIMBREL_PROVIDER_SOCKET", socket.c_str(), 1);
         setenv("NIMBREL_SHARES_ROOT", daemon_->SharesRoot().c_str(), 1);
+        QCOMPARE(asked, QString("frmNetworkSetup"));
         QVERIFY(!loaded);
         QCOMPARE(ui_->Boxes().size(), std::size_t(1));
         QVERIFY(ui_->Boxes().back().text.rfind(LoadText(1842), 0) == 0);

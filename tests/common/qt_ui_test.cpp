@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLabel>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -95,6 +96,60 @@ private slots:
         QVERIFY(!form->cmdOK->isVisible() && !form->lblDismount->isVisible());
         ui.ShowWaitWindow(std::nullopt);
         QVERIFY(!form->isVisible());
+    }
+
+    // Under the Japanese bank no standard button, input box or wait window
+    // speaks English: our bank words OK/Cancel/Yes/No, Qt's translation the rest.
+    void standardButtonsFollowTheBank_data() {
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("en yes/no/cancel") << 0 << 35 /* question, Yes/No/Cancel */ << QStringList{"Yes", "No", "Cancel"};
+        QTest::newRow("ja yes/no/cancel") << int(kJapaneseBankOffset) << 35 /* question, Yes/No/Cancel */
+                                          << QStringList{"はい", "いいえ", "キャンセル"};
+        QTest::newRow("ja ok/cancel") << int(kJapaneseBankOffset) << int(kStyleInfoOkCancel) << QStringList{"OK", "キャンセル"};
+        // Abort/Retry/Ignore are not in our bank: Qt's Japanese translation words them.
+        QTest::newRow("ja abort/retry/ignore") << int(kJapaneseBankOffset) << 50 /* exclamation, Abort/Retry/Ignore */
+                                               << QStringList{"中止", "再試行", "無視"};
+    }
+    void standardButtonsFollowTheBank() {
+        QFETCH(int, bank);
+        QFETCH(int, style);
+        QFETCH(QStringList, texts);
+        SetTextBankOffsetForTests(bank);
+        QCOMPARE(FollowTextBankInQt(), bank == kJapaneseBankOffset);
+        QtUserInterface ui;
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton* b : box->buttons()) shown << b->text().remove('&');
+            box->reject();
+        });
+        Ui().MessageBox("?", style, "t");
+        for (const QString& t : texts)
+            QVERIFY2(std::any_of(shown.begin(), shown.end(), [&t](const QString& s) { return s.startsWith(t); }),
+                     qPrintable(shown.join('|') + " lacks " + t));
+        QCOMPARE(shown.size(), texts.size());
+
+        QStringList inputButtons;
+        QTimer::singleShot(0, [&inputButtons] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) inputButtons << b->text();
+            dialog->reject();
+        });
+        QCOMPARE(ui.InputBox("Name:", "t", "x"), std::nullopt);
+        inputButtons.sort();
+        const QStringList expected = bank ? QStringList{"OK", "キャンセル"} : QStringList{"Cancel", "OK"};
+        QCOMPARE(inputButtons, expected);
+
+        ui.ShowWaitWindow(LoadText(kTextPleaseWait));
+        WaitMessageForm fresh;
+        QCOMPARE(fresh.Text(), bank ? QString("お待ちください...") : QString("Please wait..."));
+        ui.ShowWaitWindow(std::nullopt);
+        SetTextBankOffsetForTests(0);
+        FollowTextBankInQt();
     }
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Menu entries: valid, starting an installed program, with an installed icon
-# at every size the package claims (and 16 and 256 px at least); Corvane is
+# at every size the package claims (and 16 and 256 px at least), Japanese
+# wording and a valid AppStream file; Corvane is
 # no menu entry.
 #   desktop_test.sh OUT_DIR
 source "$(dirname "$0")/lib.sh"
@@ -40,5 +41,23 @@ for entry in "${entries[@]}"; do
     size=$(basename "$(dirname "$(dirname "$png")")")
     [ "$(png_size "$png")" = "$size" ] || fail "$png is $(png_size "$png"), not $size"
   done
+  # The menu speaks the Japanese bank too: every wording key has its own [ja] text.
+  for key in GenericName Comment Keywords; do
+    english=$(sed -n "s/^$key=//p" "$entry")
+    japanese=$(sed -n "s/^$key\[ja\]=//p" "$entry")
+    [ -n "$english" ] || continue
+    [ -n "$japanese" ] || fail "$name: $key has no [ja] text"
+    [ "$japanese" != "$english" ] || fail "$name: $key[ja] is the English text"
+  done
+  # Software centres describe the program from its AppStream file.
+  metainfo=$root/usr/share/metainfo/${name%.desktop}.metainfo.xml
+  if [ ! -f "$metainfo" ]; then
+    fail "$name has no AppStream file ${metainfo#"$root"}"
+  elif command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$metainfo" >"$scratch/appstream" 2>&1 || fail "$metainfo: $(cat "$scratch/appstream")"
+    grep -q "<launchable type=\"desktop-id\">$name</launchable>" "$metainfo" || fail "$metainfo does not launch $name"
+  else
+    fail "appstreamcli (appstream) is not installed"
+  fi
 done
 finish
