@@ -11,6 +11,7 @@
 #include "common/trace.h"
 #include "common/ui.h"
 #include "netmgt/server_table.h"
+#include "network/datagram_finder.h"
 #include "network/network_state.h"
 #include "network/nwdeclare.h"
 #include "network/wnet_enum.h"
@@ -101,6 +102,7 @@ std::int16_t NetMgt_FindAll_SMB_CDServers_InTheNetwork() {
     TraceScope trace(kModuleNetWFunc, "NetMgt_FindAll_SMB_CDServers_InTheNetwork");
     WriteSettingText(kSectionSmbServers, std::nullopt, std::nullopt, SettingsFile());
     SmbServersWritten = 0;
+    UseDatagramSearchForSmbServers();
     std::uint32_t scope = IsWindowsNT != 0 ? platform::kScopeGlobalNet : platform::kScopeContext;
     std::uint32_t opened = wnEnumSMBResources(scope, platform::kResourceTypeDisk, platform::kUsageConnectable, nullptr);
     // Only a network that cannot be opened at all counts as a failed search.

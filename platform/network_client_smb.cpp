@@ -16,6 +16,7 @@
 #include "platform/network_client.h"
 #include "platform/share_files.h"
 #include "platform/smb_errors.h"
+#include "platform/smb_finder.h"
 #include "platform/smb_session.h"
 
 namespace nimbrel::platform {
@@ -80,7 +81,7 @@ public:
 
         const bool fresh = !session;
         if (fresh) {
-            auto endpoint = SmbEndpointFor(unc->server, configuration_);
+            auto endpoint = EndpointOf(unc->server);
             if (!endpoint) return Fail(kNetBadNetPath, "No address is known for " + unc->server + ".");
             int error = 0;
             auto address = ResolveSmbHost(endpoint->host, error);
@@ -150,6 +151,9 @@ public:
 
     std::uint32_t OpenEnum(std::uint32_t, std::uint32_t, std::uint32_t, const NetResource* parent,
                            EnumHandle& handle) override {
+        // The search takes its time: other calls must not wait for it.
+        const std::vector<FoundSmbServer> finds =
+            parent && parent->displayType == kDisplayDomain ? FindSmbServers() : std::vector<FoundSmbServer>{};
         std::lock_guard lock(mutex_);
         std::vector<NetResource> all;
         NetResource r;
@@ -166,11 +170,21 @@ public:
             r.remoteName = configuration_.smbDomain;
             all.push_back(r);
         } else if (parent->displayType == kDisplayDomain) {
-            // Modern networks browse nothing: the servers are the configured ones.
+            // Modern networks browse nothing: the servers are the configured
+            // ones, then those the finder (the datagram search) reports.
+            r.displayType = kDisplayServer;
+            r.usage = kUsageContainer;
+            r.comment = kConfiguredServerComment;
             for (const auto& [name, where] : configuration_.smbServers) {
-                r.displayType = kDisplayServer;
-                r.usage = kUsageContainer;
                 r.remoteName = "\\\\" + name;
+                all.push_back(r);
+            }
+            for (const FoundSmbServer& found : finds) {
+                const std::string name = Upper(found.name);
+                if (name.empty() || configuration_.smbServers.count(name)) continue;
+                found_[name] = found.address;
+                r.remoteName = "\\\\" + name;
+                r.comment = found.comment;
                 all.push_back(r);
             }
         } else {
@@ -275,6 +289,16 @@ private:
         std::size_t next = 0;
     };
 
+    // A configured server's entry wins; a server the finder reported is
+    // reached at its address on SmbPort; any other name is taken as written.
+    std::optional<SmbEndpoint> EndpointOf(const std::string& server) const {
+        const std::string name = Upper(server);
+        if (!configuration_.smbServers.count(name))
+            if (auto found = found_.find(name); found != found_.end())
+                return SmbEndpoint{found->second, configuration_.smbPort};
+        return SmbEndpointFor(server, configuration_);
+    }
+
     static std::string Key(const std::string& server, const std::string& share) { return server + "\\" + share; }
 
     // The session behind a path on a share: any share of a server with a
@@ -346,6 +370,7 @@ private:
     std::map<std::int32_t, OpenFile> files_;
     std::int32_t lastFile_ = 0;
     std::map<EnumHandle, Enumeration> enums_;
+    std::map<std::string, std::string> found_;  // upper-case name -> address the finder reported
     EnumHandle lastHandle_ = 0;
     std::pair<std::uint32_t, std::string> lastError_{0, {}};
 };

@@ -21,6 +21,7 @@
 #include "network/connect.h"
 #include "network/network_state.h"
 #include "platform/network_client.h"
+#include "tests/smb/network_layers.h"
 #include "tests/smb/smb_server.h"
 #include "tests/support/scripted_ui.h"
 
@@ -28,12 +29,6 @@ namespace nimbrel::testing {
 namespace {
 
 using namespace nimbrel::admin;
-
-const TextEntry kTexts[] = {
-#include "common/texts_shared.inc"
-#include "netmgt/texts.inc"
-#include "network/texts.inc"
-};
 
 class SmbAdminTest : public SmbServerTest {
 protected:
@@ -45,11 +40,7 @@ protected:
         ::setenv("NIMBREL_SMB_SERVERS", server->ServersSetting().c_str(), 1);
         ::setenv("NIMBREL_SMB_TIMEOUT_MS", "5000", 1);
         ::setenv("NIMBREL_NWCALLS", config.File("missing.so").c_str(), 1);
-        ClearTextTablesForTests();
-        InstallTextTable(kTexts);
-        ResetTraceForTests();
-        ResetServerTableForTests();
-        ResetNetworkStateForTests();
+        ResetNetworkLayersForTests();
         ResetGlobals();
         platform::SetNetworkClient(nullptr);
         std::int16_t flags = 0;

@@ -16,15 +16,16 @@ std::string SmbUnavailableReason() {
     return {};
 }
 
-SmbServer::SmbServer() {
+SmbServer::SmbServer(const std::vector<std::string>& extraArgs) {
     // smbd reaches the shares under each user's own uid: the way there must be open to others.
     std::filesystem::permissions(dir_.Path(), std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
                                  std::filesystem::perm_options::add);
     dir_.Write("supervisor.pw", std::string(kSupervisorPassword) + "\n");
     dir_.Write("mary.pw", std::string(kMaryPassword) + "\n");
-    daemon_ = std::make_unique<Daemon>(dir_.Path(), std::vector<std::string>{
-                                                        "--smbd", "--smbd-user", "SUPERVISOR=" + dir_.File("supervisor.pw"),
-                                                        "--smbd-user", "MARY=" + dir_.File("mary.pw")});
+    std::vector<std::string> args{"--smbd", "--smbd-user", "SUPERVISOR=" + dir_.File("supervisor.pw"), "--smbd-user",
+                                  "MARY=" + dir_.File("mary.pw")};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    daemon_ = std::make_unique<Daemon>(dir_.Path(), args);
 }
 
 std::string SmbServer::Endpoint(const std::string& server) const {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/common/temp_dir.h"
 #include "tests/network/system_daemon.h"
@@ -21,7 +22,8 @@ std::string SmbUnavailableReason();
 
 class SmbServer {
 public:
-    SmbServer();
+    // extraArgs: further daemon options (a scenario, the datagram port ...).
+    explicit SmbServer(const std::vector<std::string>& extraArgs = {});
     bool Running() const { return daemon_ && daemon_->Running() && !Endpoint("AURORA").empty(); }
     Daemon& Simulator() { return *daemon_; }
     const TempDir& Folder() const { return dir_; }
