@@ -120,7 +120,7 @@ TEST_F(SettingsTest, WritesKeepTheFileModeAndMakeNewFilesPrivate) {
         ::umask(saved);
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, c.expected) << "mode " << c.existingMode << " umask " << c.umask;
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << "mode " << c.existingMode << " umask " << c.umask;
         EXPECT_EQ(ReadSettingText("MAVREN Servers Status", "Server1", "", "mavren.ini"), "AURORA,1,-1,ADMIN,secret");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "a temporary file was left";
     }
