@@ -20,6 +20,7 @@
 #include "common/trace.h"
 #include "common/version.h"
 #include "platform/automation.h"
+#include "platform/install_layout.h"
 #include "platform/qt/dbus_automation.h"
 
 namespace {
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     nimbrel::ProgramIdentity id;
     id.exeName = nimbrel::admin::kProgramTitle;
     id.programFolder = ProgramFolder(argv[0]);
+    id.installed = !nimbrel::platform::RunsFromBuildTree(id.programFolder);
     nimbrel::SetProgramIdentity(id);
     if (log) nimbrel::SetLogFlag(-1);
 

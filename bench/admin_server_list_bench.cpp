@@ -102,6 +102,9 @@ struct World {
         setenv("NIMBREL_PROVIDER_SOCKET", daemon->ProviderSocket().c_str(), 1);
         setenv("NIMBREL_SHARES_ROOT", daemon->SharesRoot().c_str(), 1);
         setenv("NIMBREL_NWCALLS", NIMBREL_TEST_NWCALLS, 1);
+        // A loaded machine or a sanitizer build answers slower than the usual
+        // bound; a provider given up on would send the search to the bus.
+        setenv("NIMBREL_PROVIDER_TIMEOUT_MS", "30000", 0);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
         static char name[] = "bench_admin_server_list";

@@ -16,17 +16,34 @@ namespace {
 // One conversion with iconv; an unconvertible character becomes '?' and the
 // conversion goes on, so a field is never lost because of one character.
 // Opening a converter costs more than most conversions (every request field
-// goes through here), so each thread keeps the ones it opened.
-iconv_t Converter(const char* to, const char* from) {
-    thread_local std::map<std::pair<std::string, std::string>, iconv_t> open;
-    const auto key = std::make_pair(std::string(to), std::string(from));
-    if (auto it = open.find(key); it != open.end()) {
-        iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
-        return it->second;
+// goes through here), so each thread keeps the ones it opened, and closes
+// them when it ends: threads come and go in a server (one per control client).
+class ThreadConverters {
+public:
+    ThreadConverters() = default;
+    ThreadConverters(const ThreadConverters&) = delete;
+    ThreadConverters& operator=(const ThreadConverters&) = delete;
+    ~ThreadConverters() {
+        for (auto& [key, cd] : open_) iconv_close(cd);
     }
-    iconv_t cd = iconv_open(to, from);
-    if (cd != reinterpret_cast<iconv_t>(-1)) open.emplace(key, cd);
-    return cd;
+    iconv_t Get(const char* to, const char* from) {
+        const auto key = std::make_pair(std::string(to), std::string(from));
+        if (auto it = open_.find(key); it != open_.end()) {
+            iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+            return it->second;
+        }
+        iconv_t cd = iconv_open(to, from);
+        if (cd != reinterpret_cast<iconv_t>(-1)) open_.emplace(key, cd);
+        return cd;
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, iconv_t> open_;
+};
+
+iconv_t Converter(const char* to, const char* from) {
+    thread_local ThreadConverters converters;
+    return converters.Get(to, from);
 }
 
 std::string Convert(const char* to, const char* from, const char* data, std::size_t size) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -120,22 +121,35 @@ void MakeFolders(const std::string& path) {
         if (p == dir.size() || dir[p] == '/') ::mkdir(dir.substr(0, p).c_str(), 0755);
 }
 
+bool WriteAll(int fd, const std::string& data) {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // Written to a temporary file beside the target and renamed over it, so a
-// reader never sees half a file.
+// reader never sees half a file. The file may hold saved passwords: the
+// temporary file is made private and given the target's mode before any
+// line is written, and a new file stays private.
 void Save(const std::string& path, const IniFile& f) {
     MakeFolders(path);
-    std::string tmp = path + ".tmp." + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        for (const auto& l : f.lines) out << l.raw << f.eol;
-        out.flush();
-        if (!out) {
-            ::unlink(tmp.c_str());
-            return;
-        }
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) ::unlink(tmp.c_str());
+    mode_t mode = S_IRUSR | S_IWUSR;
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+    std::string tmp = path + ".tmp.XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    std::string text;
+    for (const auto& l : f.lines) text += l.raw + f.eol;
+    const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, text);
+    if (::close(fd) != 0 || !written || ::rename(tmp.c_str(), path.c_str()) != 0) ::unlink(tmp.c_str());
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "common/trace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -54,15 +56,23 @@ std::string NowText() {
     return buf;
 }
 
-// $XDG_STATE_HOME/nimbrel, else ~/.local/state/nimbrel; made when missing.
+// $XDG_STATE_HOME/nimbrel, else ~/.local/state/nimbrel; made when missing,
+// the user's alone.
 std::string UserStateFolder() {
     std::string base;
     if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x) base = x;
     else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.local/state";
     if (base.empty()) return {};
     std::error_code ec;
-    std::filesystem::create_directories(base + "/nimbrel", ec);
-    return ec ? std::string() : base + "/nimbrel";
+    std::filesystem::create_directories(base, ec);
+    const std::string folder = base + "/nimbrel";
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    return folder;
+}
+
+int OpenLog(const std::string& folder, const std::string& exeName, std::string& path) {
+    path = folder + "/" + exeName + ".Log";
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
 }  // namespace
@@ -80,18 +90,17 @@ void LogOpen() {
     const ProgramIdentity& id = S().identity;
     std::string folder = ReadSettingText("Init", "LogFilesPath", "", id.settingsFile);
     const bool chosen = !folder.empty();
-    if (!chosen) folder = id.programFolder.empty() ? "." : id.programFolder;
-    std::string path = folder + "/" + id.exeName + ".Log";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    // An installed program's folder is not the user's to write: the log then
-    // goes to the user's state folder instead of nowhere. A folder the user
-    // chose is kept, written or not.
+    std::string path;
+    int fd = -1;
+    if (chosen) fd = OpenLog(folder, id.exeName, path);
+    else if (!id.installed) fd = OpenLog(id.programFolder.empty() ? "." : id.programFolder, id.exeName, path);
+    // An installed program's folder is no place for a log, even where it can
+    // be written (as root); nor is a program folder that cannot be written:
+    // the log goes to the user's state folder instead of nowhere. A folder
+    // the user chose is kept, written or not.
     if (fd < 0 && !chosen) {
         const std::string state = UserStateFolder();
-        if (!state.empty()) {
-            path = state + "/" + id.exeName + ".Log";
-            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        }
+        if (!state.empty()) fd = OpenLog(state, id.exeName, path);
     }
     if (fd < 0) return;
     if (S().fd >= 0) ::close(S().fd);

@@ -20,6 +20,8 @@ struct ProgramIdentity {
     std::string buildDate = "June 22, 1998";
     std::string settingsFile = "mavren.ini";
     std::string programFolder;           // default log folder; empty = current folder
+    // An installed program logs to the user's state folder, never beside itself.
+    bool installed = false;
 };
 void SetProgramIdentity(const ProgramIdentity& id);
 const ProgramIdentity& GetProgramIdentity();

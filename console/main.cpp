@@ -15,6 +15,7 @@
 #include "console/texts_table.h"
 #include "datagram/workstation_address.h"
 #include "network/workstation_connection.h"
+#include "platform/install_layout.h"
 #include "platform/qt/bus_watch.h"
 #include "platform/qt/dbus_automation.h"
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     nimbrel::ProgramIdentity identity;
     identity.exeName = "Corvane";
     identity.programFolder = QApplication::applicationDirPath().toStdString();
+    identity.installed = !nimbrel::platform::RunsFromBuildTree(identity.programFolder);
     nimbrel::SetProgramIdentity(identity);
     nimbrel::QtUserInterface ui;
     nimbrel::SetWorkstationAddressSource([] { return nimbrel::datagram::GetWorkstationAddress(); });

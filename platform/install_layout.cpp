@@ -5,7 +5,8 @@ namespace nimbrel::platform {
 namespace {
 
 // NIMBREL_PRIVATE_LIBDIR_FROM_BINDIR and NIMBREL_DATADIR_FROM_BINDIR come
-// from the install directories (packaging/layout.cmake).
+// from the install directories (packaging/layout.cmake), NIMBREL_BUILD_PROGRAM_DIR
+// from the build.
 
 std::vector<std::filesystem::path> Candidates(const std::filesystem::path& programFolder, const std::string& name,
                                               const char* installedFromBinDir) {
@@ -29,6 +30,12 @@ std::vector<std::filesystem::path> PrivateLibraryCandidates(const std::filesyste
 std::vector<std::filesystem::path> DataFileCandidates(const std::filesystem::path& programFolder,
                                                       const std::string& relativePath) {
     return Candidates(programFolder, relativePath, NIMBREL_DATADIR_FROM_BINDIR);
+}
+
+bool RunsFromBuildTree(const std::filesystem::path& programFolder) {
+    if (programFolder.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(programFolder, NIMBREL_BUILD_PROGRAM_DIR, ec) && !ec;
 }
 
 std::filesystem::path FirstExisting(const std::vector<std::filesystem::path>& candidates) {

@@ -19,6 +19,10 @@ std::vector<std::filesystem::path> PrivateLibraryCandidates(const std::filesyste
 std::vector<std::filesystem::path> DataFileCandidates(const std::filesystem::path& programFolder,
                                                       const std::string& relativePath);
 
+// Whether programFolder is the folder this build puts its programs in. Any
+// other folder is an installed program's, which is no place to write in.
+bool RunsFromBuildTree(const std::filesystem::path& programFolder);
+
 // The first candidate that exists; the first candidate when none does (so an
 // error can name where the file was expected).
 std::filesystem::path FirstExisting(const std::vector<std::filesystem::path>& candidates);

@@ -9,7 +9,22 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "tests/support/sanitizer.h"
+
 namespace nimbrel::testing {
+
+void ExecCli(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+    const auto all = WithSanitizerOptions(env);
+    ::clearenv();
+    for (const auto& [k, v] : all) ::setenv(k.c_str(), v.c_str(), 1);
+    std::vector<std::string> words = {NIMBREL_TEST_CLI};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : words) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
 
 CliProcess::CliProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                        const std::string& input) {
@@ -21,15 +36,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::map<std:
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         for (int fd : {out[0], out[1], err[0], err[1], in[0], in[1]}) ::close(fd);
-        ::clearenv();
-        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-        std::vector<std::string> all = {NIMBREL_TEST_CLI};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        ExecCli(args, env);
     }
     ::close(out[1]);
     ::close(err[1]);

@@ -35,6 +35,10 @@ private:
     CliResult result_;
 };
 
+// In a forked child: replaces the process with the command, in env alone
+// (plus the sanitizer options of the test run).
+[[noreturn]] void ExecCli(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
+
 CliResult RunCli(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                  const std::string& input = "");
 

@@ -572,17 +572,7 @@ class Terminal {
 public:
     Terminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
         pid_ = ::forkpty(&fd_, nullptr, nullptr, nullptr);
-        if (pid_ == 0) {
-            ::clearenv();
-            for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-            std::vector<std::string> all = {NIMBREL_TEST_CLI};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        if (pid_ == 0) ExecCli(args, env);
     }
     ~Terminal() {
         if (pid_ > 0) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 
 #include "tests/common/temp_dir.h"
 
@@ -92,6 +95,35 @@ TEST_F(SettingsTest, WriteCreatesFolderAndLeavesNoTemporaryFile) {
         ++files;
     }
     EXPECT_EQ(files, 1);
+}
+
+// The file may hold saved passwords: a write never widens who may read it,
+// whatever the umask, and a new file is the user's alone.
+TEST_F(SettingsTest, WritesKeepTheFileModeAndMakeNewFilesPrivate) {
+    struct Case {
+        int existingMode;  // -1: no file yet
+        mode_t umask;
+        mode_t expected;
+    } cases[] = {
+        {-1, 022, 0600}, {-1, 0, 0600}, {0600, 022, 0600}, {0600, 0, 0600}, {0640, 022, 0640}, {0644, 077, 0644},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File("mavren.ini");
+        std::filesystem::remove(path);
+        if (c.existingMode >= 0) {
+            dir.Write("mavren.ini", "[Init]\nA=1\n");
+            ::chmod(path.c_str(), static_cast<mode_t>(c.existingMode));
+        }
+        const mode_t saved = ::umask(c.umask);
+        WriteSettingText("MAVREN Servers Status", std::string("Server1"), std::string("AURORA,1,-1,ADMIN,secret"),
+                         "mavren.ini");
+        ::umask(saved);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << "mode " << c.existingMode << " umask " << c.umask;
+        EXPECT_EQ(ReadSettingText("MAVREN Servers Status", "Server1", "", "mavren.ini"), "AURORA,1,-1,ADMIN,secret");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "a temporary file was left";
+    }
 }
 
 TEST_F(SettingsTest, FileNameWithFolderIsUsedAsGiven) {

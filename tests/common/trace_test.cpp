@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "common/error.h"
 #include "common/texts.h"
@@ -171,6 +172,36 @@ TEST_F(TraceTest, AnUnwritableProgramFolderLogsToTheUserStateFolder) {
     EXPECT_EQ(LogPath(), state.Path() + "/nimbrel/Corvane.Log");
     LogClose();
     EXPECT_NE(state.Read("nimbrel/Corvane.Log").find("Corvane log file"), std::string::npos);
+}
+
+// Run as root an installed program could write its own folder; its log still
+// goes to the state folder. A folder chosen in the settings wins for both.
+TEST_F(TraceTest, InstalledProgramsLogToTheStateFolderNeverBesideThemselves) {
+    struct Case {
+        bool installed;
+        bool chosenFolder;
+        const char* expectedIn;  // "program", "state" or "chosen"
+    } cases[] = {{false, false, "program"}, {true, false, "state"}, {true, true, "chosen"}};
+    for (const auto& c : cases) {
+        testing::TempDir state, chosen, program;
+        ProgramIdentity id = GetProgramIdentity();
+        id.programFolder = program.Path();
+        id.installed = c.installed;
+        SetProgramIdentity(id);
+        config.Write("mavren.ini", c.chosenFolder ? "[Init]\nLogFilesPath=" + chosen.Path() + "\n" : "");
+        ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+        LogOpen();
+        ::unsetenv("XDG_STATE_HOME");
+        const std::string expected = std::string(c.expectedIn) == "program" ? program.File("Corvane.Log")
+                                     : std::string(c.expectedIn) == "state" ? state.File("nimbrel/Corvane.Log")
+                                                                            : chosen.File("Corvane.Log");
+        EXPECT_EQ(LogPath(), expected) << c.expectedIn;
+        LogClose();
+        for (const std::string& f : {program.File("Corvane.Log"), state.File("nimbrel/Corvane.Log"),
+                                     chosen.File("Corvane.Log")})
+            EXPECT_EQ(std::filesystem::exists(f), f == expected) << f;
+        ResetTraceForTests();
+    }
 }
 
 TEST_F(TraceTest, LogFilesPathWithTrailingSeparatorStillOpens) {

@@ -47,5 +47,23 @@ TEST_F(InstallLayoutTest, MissingFileNamesWhereItWasExpectedFirst) {
     EXPECT_EQ(FirstExisting(PrivateLibraryCandidates({}, "libx.so")), fs::path("libx.so"));
 }
 
+// Only the build's own program folder counts as the build tree; a program
+// anywhere else is installed and must not write beside itself.
+TEST_F(InstallLayoutTest, OnlyTheBuildsProgramFolderIsTheBuildTree) {
+    fs::create_directories(BinDir());
+    const fs::path build = NIMBREL_TEST_BUILD_PROGRAM_DIR;
+    struct Case {
+        fs::path folder;
+        bool expected;
+    } cases[] = {
+        {build, true},
+        {build / ".." / build.filename(), true},
+        {BinDir(), false},
+        {"/usr/bin", false},
+        {{}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunsFromBuildTree(c.folder), c.expected) << c.folder;
+}
+
 }  // namespace
 }  // namespace nimbrel::platform

@@ -21,6 +21,7 @@
 #include "server/daemon/control_commands.h"
 #include "server/daemon/control_socket.h"
 #include "server/daemon/daemon_options.h"
+#include "tests/support/sanitizer.h"
 
 namespace nimbrel::sim {
 namespace {
@@ -152,6 +153,7 @@ TEST(DaemonOptions, CodePageIsOneOfThoseTheProgramsWrite) {
 // At the open-file limit the control socket's listener rests instead of
 // failing accept after accept at full speed.
 TEST(ControlSocketLimits, OutOfDescriptorsTheListenerRests) {
+    if (nimbrel::testing::kSanitizerBuild) GTEST_SKIP() << nimbrel::testing::kNoDescriptorForTheSanitizer;
     char pattern[] = "/tmp/nimbrel-control-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string path = std::string(pattern) + "/control.sock";

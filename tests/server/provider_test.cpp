@@ -24,6 +24,7 @@
 #include "server/engine/engine_state.h"
 #include "server/provider/network_provider.h"
 #include "server/provider/provider_socket.h"
+#include "tests/support/sanitizer.h"
 
 namespace fs = std::filesystem;
 using namespace nimbrel::sim;
@@ -644,6 +645,7 @@ TEST_F(ProviderTest, AClientThatNeverReadsIsDroppedAndTheOthersAreServed) {
 // a spin) while the connected clients are answered; a freed descriptor lets
 // the waiting one in.
 TEST_F(ProviderTest, OutOfDescriptorsTheListenerRestsAndTheOthersAreServed) {
+    if (nimbrel::testing::kSanitizerBuild) GTEST_SKIP() << nimbrel::testing::kNoDescriptorForTheSanitizer;
     Start({}, ProviderSocketLimits{.acceptRest = std::chrono::hours(1)});
     ASSERT_EQ(client_->Answer(Request(kNWCallsInit, ::getpid())), kNWSuccess);
     rlimit old{};

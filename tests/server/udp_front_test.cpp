@@ -23,6 +23,7 @@
 #include "server/engine/clock.h"
 #include "server/udp/open_file_limit.h"
 #include "tests/support/free_port.h"
+#include "tests/support/sanitizer.h"
 
 namespace dg = nimbrel::datagram;
 using nimbrel::Bytes;
@@ -180,6 +181,7 @@ void StartUnderALowHardLimit() {
 }
 
 TEST(UdpFrontDeathTest, AHardFileLimitTooLowIsNamed) {
+    if (nimbrel::testing::kSanitizerBuild) GTEST_SKIP() << nimbrel::testing::kNoDescriptorForTheSanitizer;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartUnderALowHardLimit(), ::testing::ExitedWithCode(3),
                 "after [0-9]+ of 300 servers: the per-process limit on open files \\(RLIMIT_NOFILE, soft 200, "
