@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <ostream>
 
 namespace nimbrel::cli {
@@ -21,11 +22,20 @@ constexpr const char* kLoginHelp =
 
 constexpr const char* kCommonHelp =
     "Common options:\n"
-    "  --json      print one JSON document {\"version\": 1, ...} (schema in cli/README.md)\n"
+    "  --format table|tsv|json  aligned table (default), tab-separated cells, or one\n"
+    "              JSON document {\"version\": 1, ...} (schema in cli/README.md)\n"
+    "  --json      the same as --format json\n"
+    "  --no-headers  tables without their header line\n"
+    "  --human     sizes as 1.5 MiB in tables (exact bytes stay in tsv and JSON)\n"
+    "  --config FILE  settings file to use instead of mavren.ini in the settings folder\n"
     "  --log       write the full call trace to nimbrel.Log in the settings folder\n"
     "  --help      this help;  --version  the suite's version\n"
+    "Changes that cannot be taken back (delete, dismount, disconnect, ip set/reboot,\n"
+    "abort) ask first on a terminal; --yes answers for scripts, --dry-run shows the\n"
+    "requests and sends none.\n"
     "Exit status: 0 done, 1 the server refused (its status is shown), 2 usage,\n"
-    "3 cannot connect or log in, 4 a transfer failed, 130 interrupted (Ctrl-C).\n";
+    "3 cannot connect or log in, 4 a transfer failed, 5 not found, 6 not allowed\n"
+    "(rights), 130 interrupted (Ctrl-C, hang-up, quit).\n";
 
 }  // namespace
 
@@ -40,10 +50,18 @@ void PrintGeneralHelp(std::ostream& out) {
     out << "\nnimbrel COMMAND --help tells more about one command.\n\n" << kLoginHelp << '\n' << kCommonHelp;
 }
 
+void PrintShortUsage(std::ostream& out) {
+    out << "Usage: nimbrel COMMAND [WORDS...] [OPTIONS]\n"
+           "Commands:";
+    for (const Verb& v : Verbs()) out << ' ' << v.name;
+    out << "\nnimbrel --help lists them with what they do; nimbrel COMMAND --help tells more.\n";
+}
+
 void PrintVerbHelp(std::ostream& out, const Verb& verb) {
     out << verb.help << '\n';
-    if (std::strncmp(verb.name, "ip", 3) != 0 && std::strcmp(verb.name, "servers") != 0) out << kLoginHelp << '\n';
+    if (verb.login) out << kLoginHelp << '\n';
     out << kCommonHelp;
+    if (verb.examples && *verb.examples) out << "\nExamples:\n" << verb.examples;
 }
 
 }  // namespace nimbrel::cli

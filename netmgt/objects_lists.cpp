@@ -26,6 +26,7 @@ std::int16_t NetMgtGetObjectListByObjectType(std::int16_t index, std::int16_t ty
     ObjectId lastId = -1;
     std::int32_t n = 1;
     for (;;) {
+        if (Ui().StopRequested()) break;
         std::int16_t scanType = type;
         std::int16_t foundType = 0;
         if (NetMgtScanObject(index, scanType, lastId, names[static_cast<std::size_t>(n - 1)], foundType) != 0) break;
@@ -52,7 +53,7 @@ void NetMgt_GetUserList(std::int16_t& index) {
     std::int16_t count = 0;
     NetMgtGetObjectListByObjectType(index, kObjectTypeUser, names, ids, count);
     // Titled like any box that names no title: after the program.
-    if (count == 0) Ui().MessageBox(LoadText(1847), kStyleInformation, GetProgramIdentity().exeName);
+    if (count == 0 && !Ui().StopRequested()) Ui().MessageBox(LoadText(1847), kStyleInformation, GetProgramIdentity().exeName);
     SortNamesWithIds(names, ids, count);
     UserList.assign(static_cast<std::size_t>(count) + 1, UserListEntry{});
     UserCount = count;
@@ -60,7 +61,7 @@ void NetMgt_GetUserList(std::int16_t& index) {
         UserList[i].Name = TrimTrailingBlanks(names[i - 1]);
     }
     if (!UserListReadsHomeDirectories) return;
-    for (std::size_t i = 1; i <= static_cast<std::size_t>(count); ++i) {
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(count) && !Ui().StopRequested(); ++i) {
         std::int16_t segment = 1;
         std::int16_t more = 0;
         std::string value;
