@@ -37,6 +37,39 @@ constexpr const char* kCommonHelp =
     "3 cannot connect or log in, 4 a transfer failed, 5 not found, 6 not allowed\n"
     "(rights), 130 interrupted (Ctrl-C, hang-up, quit).\n";
 
+// The general help's reference part; the manual page's ENVIRONMENT, FILES
+// and EXIT STATUS sections are made from it.
+constexpr const char* kReferenceHelp =
+    "Environment:\n"
+    "  NIMBREL_PASSWORD      password of the login (else --password-file, else asked)\n"
+    "  NIMBREL_NEW_PASSWORD  the new password of user ... passwd\n"
+    "  NIMBREL_CONFIG_DIR    settings folder (else $XDG_CONFIG_HOME/nimbrel, else\n"
+    "                        ~/.config/nimbrel)\n"
+    "  NIMBREL_NETWORK_CLIENT  network client: the simulator's provider (sim) or shares\n"
+    "                        already mounted; with NIMBREL_PROVIDER_SOCKET and\n"
+    "                        NIMBREL_SHARES_ROOT\n"
+    "  NIMBREL_DATAGRAM_PORT  port of ip find, set and reboot (else [Datagram] Port)\n"
+    "  NIMBREL_BROADCAST_ADDRESS  where ip sends its datagrams (else [Datagram]\n"
+    "                        BroadcastAddress)\n"
+    "\n"
+    "Files:\n"
+    "  mavren.ini            in the settings folder, or --config FILE: saved server\n"
+    "                        lists, [CLI] User, [Datagram], the swap test's output path\n"
+    "                        and ip settings sent but not yet taken by a reboot\n"
+    "  nimbrel.Log           in the settings folder: errors with their trace stack, and\n"
+    "                        with --log the full call trace\n"
+    "\n"
+    "Exit status:\n"
+    "  0                     done\n"
+    "  1                     the server refused; its status in words and number\n"
+    "  2                     usage: bad words or options, a change not confirmed, or a\n"
+    "                        request the tools never send\n"
+    "  3                     cannot connect or log in\n"
+    "  4                     a transfer failed or went unanswered\n"
+    "  5                     not found: no such user, group, volume or connection\n"
+    "  6                     not allowed: the login lacks the rights\n"
+    "  130                   interrupted (Ctrl-C, hang-up, quit), logged out first\n";
+
 }  // namespace
 
 void PrintGeneralHelp(std::ostream& out) {
@@ -47,7 +80,8 @@ void PrintGeneralHelp(std::ostream& out) {
     for (const Verb& v : Verbs()) {
         out << "  " << v.name << std::string(width + 2 - std::strlen(v.name), ' ') << v.synopsis << '\n';
     }
-    out << "\nnimbrel COMMAND --help tells more about one command.\n\n" << kLoginHelp << '\n' << kCommonHelp;
+    out << "\nnimbrel COMMAND --help tells more about one command.\n\n" << kLoginHelp << '\n' << kCommonHelp << '\n'
+        << kReferenceHelp;
 }
 
 void PrintShortUsage(std::ostream& out) {

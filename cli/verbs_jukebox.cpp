@@ -317,11 +317,12 @@ void AddJukeboxVerbs(std::vector<Verb>& verbs) {
                      "  nimbrel jukeboxes AURORA\n" "  nimbrel jukeboxes AURORA --json\n"});
     verbs.push_back({"jukebox", "one jukebox: status, mount, load, unload, scan, swap test",
                      "Usage: nimbrel jukebox SERVER N status\n"
-                     "       nimbrel jukebox SERVER N mount [--answer KEY]...\n"
+                     "       nimbrel jukebox SERVER N mount [--answer ok|cancel|retry]...\n"
                      "       nimbrel jukebox SERVER N load SHELF DRIVE\n"
                      "       nimbrel jukebox SERVER N unload DRIVE\n"
                      "       nimbrel jukebox SERVER N scan [FROM TO] [--wait [--interval S]]\n"
-                     "       nimbrel jukebox SERVER N scan status [FROM TO] | scan abort\n"
+                     "       nimbrel jukebox SERVER N scan status [FROM TO]\n"
+                     "       nimbrel jukebox SERVER N scan abort\n"
                      "       nimbrel jukebox SERVER N swaptest start|stop|output\n"
                      "N is the jukebox number from 1 (see nimbrel jukeboxes).\n"
                      "  status    model, drives and the discs mounted as volumes, by shelf\n"

@@ -15,6 +15,7 @@ packages=(
   xdg-utils
   dpkg-dev desktop-file-utils lintian librsvg2-bin man-db
   ccache
+  zsh fish
 )
 
 missing=()
