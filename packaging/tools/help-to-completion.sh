@@ -115,6 +115,16 @@ done
 # Server names come from the saved lists, never from the network.
 has_servers=0
 grep -qw servers <<<"$commands" && has_servers=1
+# Each position's literal words, and the positions that take a SERVER.
+declare -A literal=() server_at=()
+mapfile -t position_keys < <(printf '%s\n' "${!positional[@]}" | grep -v '^$' | sort)
+for key in "${position_keys[@]}"; do
+  list=" ${positional[$key]} "
+  [[ $list == *" SERVER "* ]] && ((has_servers)) && server_at[$key]=1
+  list=${list// SERVER / }
+  list=${list# }
+  literal[$key]=${list% }
+done
 # Options that take a value: the word after them is not a position.
 valued=$(printf '%s\n' "${!value_of[@]}" | sort | tr '\n' ' ' | sed 's/ $//')
 
@@ -164,16 +174,10 @@ fn="_$(tr -c 'A-Za-z0-9_\n' '_' <<<"$name")_complete"
   echo '            if ((after)); then ((pos++)); elif [[ $w == "$command" ]]; then after=1; fi'
   echo '        done'
   echo '        case $command:$((pos + 1)) in'
-  for key in $(printf '%s\n' "${!positional[@]}" | sort); do
-    list=${positional[$key]}
-    if [[ " $list " == *" SERVER "* ]]; then
-      list=${list//SERVER/}
-      if ((has_servers)); then
-        echo "            $key) words=\"$list \$(\"\${COMP_WORDS[0]}\" servers --saved --format tsv --no-headers 2>/dev/null | cut -f1)\" ;;"
-        continue
-      fi
-    fi
-    echo "            $key) words=\"$list\" ;;"
+  for key in "${position_keys[@]}"; do
+    saved=""
+    [ -n "${server_at[$key]:-}" ] && saved=" \$(\"\${COMP_WORDS[0]}\" servers --saved --format tsv --no-headers 2>/dev/null | cut -f1)"
+    echo "            $key) words=\"${literal[$key]}$saved\" ;;"
   done
   echo '            *) return ;;'
   echo '        esac'
@@ -222,14 +226,10 @@ fish_list() { tr ' ' '\n' <<<"$1" | grep -v '^$' | tr '\n' ' ' | sed 's/ $//'; }
   echo '    end'
   echo '    if test -z "$command"; printf "%s\n" $commands; return; end'
   echo '    switch "$command:"(math $pos + 1)'
-  for key in $(printf '%s\n' "${!positional[@]}" | sort); do
-    list=${positional[$key]}
+  for key in "${position_keys[@]}"; do
     echo "        case '$key'"
-    if [[ " $list " == *" SERVER "* ]]; then
-      list=${list//SERVER/}
-      ((has_servers)) && echo "            $name servers --saved --format tsv --no-headers 2>/dev/null | string split -f1 \t"
-    fi
-    [ -n "${list// /}" ] && echo "            printf '%s\n' $(fish_list "$list")"
+    [ -n "${server_at[$key]:-}" ] && echo "            $name servers --saved --format tsv --no-headers 2>/dev/null | string split -f1 \t"
+    [ -n "${literal[$key]// /}" ] && echo "            printf '%s\n' $(fish_list "${literal[$key]}")"
   done
   echo '    end'
   echo 'end'
