@@ -5,6 +5,7 @@
 #include <iterator>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "common/codepage.h"
 
@@ -71,19 +72,20 @@ void Table::Print(std::ostream& out) const {
             height = std::max(height, split.back().size());
         }
         for (std::size_t l = 0; l < height; ++l) {
-            std::string text;
-            std::size_t last = widths.size();
-            while (last > 0 && split[last - 1].size() <= l) --last;  // nothing more on this line
-            for (std::size_t c = 0; c < last; ++c) {
+            std::ostringstream text;
+            for (std::size_t c = 0; c < widths.size(); ++c) {
                 const std::string cell = l < split[c].size() ? split[c][l] : "";
-                if (c + 1 == last) {
-                    out << cell;
+                if (c + 1 == widths.size()) {
+                    text << cell;
                 } else {
-                    Pad(out, cell, widths[c]);
-                    out << "  ";
+                    Pad(text, cell, widths[c]);
+                    text << "  ";
                 }
             }
-            out << '\n';
+            // No blanks after the last cell that has something on this line.
+            std::string line = text.str();
+            line.erase(line.find_last_not_of(' ') + 1);
+            out << line << '\n';
         }
     };
     if (Style().headers) line(headers);

@@ -47,7 +47,9 @@ std::string StatusWords(std::int32_t status) {
 }
 
 CliError RefusalFor(const std::string& message, std::int32_t status) {
-    const std::string text = message + ": " + StatusWords(status);
+    std::string text = message;
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    text += ": " + StatusWords(status);
     if (status == 0xC6) return Forbidden(text, status);
     if (IsNotFound(status)) return NotFound(text, status);
     return Refused(text, status);
