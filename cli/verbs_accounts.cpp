@@ -1,5 +1,7 @@
 // users, user, groups, group.
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "admin/core/global.h"
 #include "admin/core/home_directory.h"
@@ -187,13 +189,14 @@ void DeleteUser(Context& c, const std::string& name) {
     c.out.Text() << "user " << name << " deleted\n";
 }
 
-void ChangePassword(Context& c, const std::string& name) {
+void ChangePassword(Context& c, const std::string& name, std::optional<std::string> given) {
     NoMoreWords(c.args, 3);
     RequireObject(c, name, kObjectTypeUser);
     // The request carries no old password, which the server takes only from a supervisor.
     if (NetMgtGetIsSupervisorRights(c.Index(), c.session->UserName()) == 0)
         throw Forbidden("only a supervisor (or an equivalent) can set passwords; " + c.session->UserName() + " is not one");
-    std::string password = UpperName(NewPassword(c.args, name));
+    std::string password = UpperName(given ? *given : NewPassword(c.args, name));
+    if (given) given->assign(given->size(), '\0');
     std::int32_t before = LastServerStatus(c.Index());
     NetMgtChangePassword(c.Index(), name, "", password);
     password.assign(password.size(), '\0');
@@ -255,6 +258,11 @@ void UserGroups(Context& c, const std::string& name) {
 void RunUser(Context& c) {
     std::string name = ObjectName(c.args, "user NAME");
     std::string what = c.args.words.size() > 2 ? c.args.words[2] : "show";
+    // A new password from a file or the environment is checked before the
+    // login; one typed on the terminal is asked for after it.
+    std::optional<std::string> newPassword;
+    if (what == "passwd" && (c.args.Value("new-password-file") || std::getenv(kNewPasswordVariable)))
+        newPassword = NewPassword(c.args, name);
     SelectForAccounts(c);
     c.out.Doc().Set("server", c.session->ServerName());
     c.out.Doc().Set("name", name);
@@ -264,7 +272,7 @@ void RunUser(Context& c) {
         ShowUser(c, name);
     } else if (what == "add") AddUser(c, name);
     else if (what == "delete") DeleteUser(c, name);
-    else if (what == "passwd") ChangePassword(c, name);
+    else if (what == "passwd") ChangePassword(c, name, std::move(newPassword));
     else if (what == "set") SetUser(c, name);
     else if (what == "groups") UserGroups(c, name);
     else if (what == "trustees") Trustees(c, kObjectTypeUser, name, 3);

@@ -82,7 +82,7 @@ Target ReadTarget(Context& c) {
     t.number = static_cast<std::int16_t>(ParseNumber(Word(c.args, 1, "jukebox number N"), 1, 32767, "N"));
     std::int16_t count = JukeboxCount(c.Index());
     if (t.number > count)
-        throw Refused("no jukebox " + std::to_string(t.number) + " on this server (it has " + std::to_string(count) + ")");
+        throw NotFound("no jukebox " + std::to_string(t.number) + " on this server (it has " + std::to_string(count) + ")");
     NetMgtGetJukeboxInfo(c.Index(), t.number, t.record);
     c.out.Doc().Set("jukebox", t.number);
     return t;

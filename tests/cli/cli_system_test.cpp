@@ -694,6 +694,8 @@ const UsageCase kUsageCases[] = {
     {"dot_dot_home", {"user", "AURORA", "pete", "add", "--home", "SYS:HOME\\..\\..\\ETC"}, "'..'"},
     {"unknown_format", {"volumes", "AURORA", "--format", "xml"}, "--format"},
     {"json_against_tsv", {"volumes", "AURORA", "--json", "--format", "tsv"}, "contradict"},
+    {"new_password_file_a_folder", {"user", "AURORA", "mary", "passwd", "--new-password-file", "/"},
+     "not a regular file"},
     {"mask_with_a_gap", {"ip", "set", "00A0C9100006", "--mask", "255.0.255.0"}, "not contiguous"},
     {"network_address", {"ip", "set", "00A0C9100006", "--ip", "127.0.10.0", "--mask", "255.255.255.0"},
      "network address"},
