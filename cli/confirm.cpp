@@ -41,4 +41,12 @@ bool Proceed(Context& c, const std::string& question, const std::vector<PlannedR
     throw UsageError("not confirmed; nothing was sent");
 }
 
+void ConfirmOptionsOnlyFor(const Args& args, bool asks, const std::string& action) {
+    if (asks) return;
+    for (const char* option : {"dry-run", "yes"})
+        if (args.Flag(option))
+            throw UsageError("--" + std::string(option) + " is not for " + action +
+                             ": only changes that cannot be taken back ask or have a dry run");
+}
+
 }  // namespace nimbrel::cli

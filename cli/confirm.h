@@ -22,4 +22,8 @@ struct PlannedRequest {
 // cannot be asked. question names the target and the impact.
 bool Proceed(Context& c, const std::string& question, const std::vector<PlannedRequest>& requests);
 
+// --yes and --dry-run belong to the changes that ask: given to any other
+// action of the verb (which would then just run) they are a usage error.
+void ConfirmOptionsOnlyFor(const Args& args, bool asks, const std::string& action);
+
 }  // namespace nimbrel::cli

@@ -258,6 +258,7 @@ void UserGroups(Context& c, const std::string& name) {
 void RunUser(Context& c) {
     std::string name = ObjectName(c.args, "user NAME");
     std::string what = c.args.words.size() > 2 ? c.args.words[2] : "show";
+    ConfirmOptionsOnlyFor(c.args, what == "delete", "user " + what);
     // A new password from a file or the environment is checked before the
     // login; one typed on the terminal is asked for after it.
     std::optional<std::string> newPassword;
@@ -374,6 +375,7 @@ void GroupMembers(Context& c, const std::string& name) {
 void RunGroup(Context& c) {
     std::string name = ObjectName(c.args, "group NAME");
     std::string what = c.args.words.size() > 2 ? c.args.words[2] : "show";
+    ConfirmOptionsOnlyFor(c.args, what == "delete", "group " + what);
     SelectForAccounts(c);
     c.out.Doc().Set("server", c.session->ServerName());
     c.out.Doc().Set("name", name);
@@ -399,8 +401,8 @@ void AddAccountVerbs(std::vector<Verb>& verbs) {
     verbs.push_back({"user", "one user: show, add, delete, passwd, set, groups, trustees",
                      "Usage: nimbrel user SERVER NAME [show]\n"
                      "       nimbrel user SERVER NAME add [--home VOL:\\PATH] [--full-name TEXT] [--supervisor]\n"
-                     "       nimbrel user SERVER NAME delete\n"
-                     "       nimbrel user SERVER NAME passwd [--new-password-file FILE]\n"
+                     "       nimbrel user SERVER NAME delete [--yes|--dry-run]\n"
+                     "       nimbrel user SERVER NAME passwd [--new-password-file FILE] [--empty-password]\n"
                      "       nimbrel user SERVER NAME set [--full-name TEXT] [--supervisor|--no-supervisor]\n"
                      "       nimbrel user SERVER NAME groups [add GROUP | remove GROUP | set GROUP...]\n"
                      "       nimbrel user SERVER NAME trustees [set VOLUME none|read|write]\n"
@@ -424,7 +426,7 @@ void AddAccountVerbs(std::vector<Verb>& verbs) {
     verbs.push_back({"group", "one group: show, add, delete, members, trustees",
                      "Usage: nimbrel group SERVER NAME [show]\n"
                      "       nimbrel group SERVER NAME add [--full-name TEXT]\n"
-                     "       nimbrel group SERVER NAME delete\n"
+                     "       nimbrel group SERVER NAME delete [--yes|--dry-run]\n"
                      "       nimbrel group SERVER NAME members [add USER | remove USER | set USER...]\n"
                      "       nimbrel group SERVER NAME trustees [set VOLUME none|read|write]\n"
                      "Names are upper-cased.\n"

@@ -238,6 +238,7 @@ void RunReboot(Context& c) {
 
 void RunIp(Context& c) {
     const std::string& what = Word(c.args, 0, "find, set or reboot");
+    ConfirmOptionsOnlyFor(c.args, what == "set" || what == "reboot", "ip " + what);
     c.out.Doc().Set("action", what);
     // The words after ip/what line up with the other verbs' SERVER position.
     Args shifted = c.args;
@@ -256,8 +257,8 @@ void AddIpVerbs(std::vector<Verb>& verbs) {
     verbs.push_back({"ip", "IP settings by datagram: find servers, set, reboot",
                      "Usage: nimbrel ip find [--timeout S]\n"
                      "       nimbrel ip set ETHERNET [--ip A.B.C.D] [--mask A.B.C.D] [--router A.B.C.D]\n"
-                     "                      [--name NAME] [--domain NAME] [--timeout S]\n"
-                     "       nimbrel ip reboot ETHERNET [--timeout S]\n"
+                     "                      [--name NAME] [--domain NAME] [--timeout S] [--yes|--dry-run]\n"
+                     "       nimbrel ip reboot ETHERNET [--timeout S] [--yes|--dry-run]\n"
                      "Works before a server has an IP configuration: datagrams go to the broadcast\n"
                      "address and port of section [Datagram] of mavren.ini (BroadcastAddress, Port;\n"
                      "NIMBREL_BROADCAST_ADDRESS and NIMBREL_DATAGRAM_PORT win). No login is needed.\n"

@@ -292,6 +292,9 @@ void Scan(Context& c, const Target& t) {
 }
 
 void RunJukebox(Context& c) {
+    const auto& w = c.args.words;
+    ConfirmOptionsOnlyFor(c.args, w.size() > 3 && w[2] == "scan" && w[3] == "abort",
+                          "jukebox " + (w.size() > 2 ? w[2] : std::string("status")));
     Session& s = c.Login();
     c.out.Doc().Set("server", s.ServerName());
     Target t = ReadTarget(c);
@@ -322,7 +325,7 @@ void AddJukeboxVerbs(std::vector<Verb>& verbs) {
                      "       nimbrel jukebox SERVER N unload DRIVE\n"
                      "       nimbrel jukebox SERVER N scan [FROM TO] [--wait [--interval S]]\n"
                      "       nimbrel jukebox SERVER N scan status [FROM TO]\n"
-                     "       nimbrel jukebox SERVER N scan abort\n"
+                     "       nimbrel jukebox SERVER N scan abort [--yes|--dry-run]\n"
                      "       nimbrel jukebox SERVER N swaptest start|stop|output\n"
                      "N is the jukebox number from 1 (see nimbrel jukeboxes).\n"
                      "  status    model, drives and the discs mounted as volumes, by shelf\n"

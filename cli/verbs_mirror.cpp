@@ -174,6 +174,7 @@ void Abort(Context& c) {
 
 void RunMirror(Context& c) {
     const std::string& what = Word(c.args, 1, "status, start or abort");
+    ConfirmOptionsOnlyFor(c.args, what == "abort", "mirror " + what);
     Session& s = c.Login();
     c.out.Doc().Set("server", s.ServerName());
     c.out.Doc().Set("action", what);
@@ -189,7 +190,7 @@ void AddMirrorVerb(std::vector<Verb>& verbs) {
     verbs.push_back({"mirror", "Mirrorplex: status, start a copy, abort it",
                      "Usage: nimbrel mirror SERVER status\n"
                      "       nimbrel mirror SERVER start VOLUME [DRIVE] [--wait [--interval S]]\n"
-                     "       nimbrel mirror SERVER abort\n"
+                     "       nimbrel mirror SERVER abort [--yes|--dry-run]\n"
                      "Mirrorplex copies a CD volume to the server's hard disk.\n"
                      "  status  the Mirrorplex drives, the current one with its total and free bytes,\n"
                      "          the copy running and the volumes held\n"

@@ -327,7 +327,7 @@ void AddServerVerbs(std::vector<Verb>& verbs) {
                      RunConnections, true, "",
                      "  nimbrel connections AURORA\n" "  nimbrel connections AURORA --format tsv --no-headers\n"});
     verbs.push_back({"disconnect", "disconnect connections from a server",
-                     "Usage: nimbrel disconnect SERVER CONN...\n"
+                     "Usage: nimbrel disconnect SERVER CONN... [--yes|--dry-run]\n"
                      "Disconnect the connections with these numbers (see nimbrel connections).\n"
                      "This workstation's own connection is never disconnected. Every number is\n"
                      "tried; the exit status is 1 when the server refused any.\n",

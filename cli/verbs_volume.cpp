@@ -282,7 +282,7 @@ void AddVolumeVerbs(std::vector<Verb>& verbs) {
                      RunVolume, true, "",
                      "  nimbrel volume AURORA SYS\n" "  nimbrel volume AURORA REFLIB users\n" "  nimbrel volume AURORA SYS trustees HOME\\MARY\n"});
     verbs.push_back({"dismount", "dismount volumes",
-                     "Usage: nimbrel dismount SERVER VOLUME... [--answer ok|cancel|retry]...\n"
+                     "Usage: nimbrel dismount SERVER VOLUME... [--answer ok|cancel|retry]... [--yes|--dry-run]\n"
                      "Dismount each volume. A volume in use, a DOS volume and a virtual volume are\n"
                      "refused. A jukebox disc goes back to its shelf; the server's dialogs are shown\n"
                      "(see nimbrel jukebox --help for --answer). The volume list is read again to\n"

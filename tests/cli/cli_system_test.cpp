@@ -696,6 +696,8 @@ const UsageCase kUsageCases[] = {
     {"json_against_tsv", {"volumes", "AURORA", "--json", "--format", "tsv"}, "contradict"},
     {"new_password_file_a_folder", {"user", "AURORA", "mary", "passwd", "--new-password-file", "/"},
      "not a regular file"},
+    {"dry_run_of_a_change_that_does_not_ask", {"user", "AURORA", "pete", "add", "--dry-run"}, "--dry-run is not for user add"},
+    {"yes_for_a_start", {"mirror", "AURORA", "start", "reflib", "--yes"}, "--yes is not for mirror start"},
     {"mask_with_a_gap", {"ip", "set", "00A0C9100006", "--mask", "255.0.255.0"}, "not contiguous"},
     {"network_address", {"ip", "set", "00A0C9100006", "--ip", "127.0.10.0", "--mask", "255.255.255.0"},
      "network address"},
