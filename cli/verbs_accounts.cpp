@@ -241,6 +241,7 @@ void UserGroups(Context& c, const std::string& name) {
         UserData d = ReadUser(name);
         std::int16_t index = c.Index();
         NetMgt_GetGroupList(index);
+        CheckInterrupted();  // a cut list would leave the user in groups it never listed
         admin::PutUserData(name, "", d.fullName, "", wanted, static_cast<std::int16_t>(wanted.size()), -1,
                            d.supervisor ? -1 : 0);
         std::sort(wanted.begin(), wanted.end());
@@ -359,6 +360,7 @@ void GroupMembers(Context& c, const std::string& name) {
         ReadMembers(name, &full);
         std::int16_t index = c.Index();
         NetMgt_GetUserList(index);
+        CheckInterrupted();  // a cut list would leave members it never listed in the group
         admin::PutGroupData(name, full, wanted, static_cast<std::int16_t>(wanted.size()));
         std::sort(wanted.begin(), wanted.end());
         wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
