@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -85,6 +86,10 @@ Args ParseArgs(int argc, const char* const* argv) {
                 if (i + 1 >= argc) throw UsageError("--" + name + " needs a value");
                 inlineValue = argv[++i];
             }
+            // --format TSV means --format tsv.
+            if (name == "format")
+                std::transform(inlineValue->begin(), inlineValue->end(), inlineValue->begin(),
+                               [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
             args.values[name].push_back(*inlineValue);
         } else {
             throw UsageError("unknown option --" + name + " (see nimbrel --help)");

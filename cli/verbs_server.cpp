@@ -62,7 +62,6 @@ void RunServers(Context& c) {
     bool search = c.args.Flag("search") ||
                   (!c.args.Flag("saved") && ReadSettingText(kSectionSmbServers, "Server1", "", file).empty() &&
                    ReadSettingText(kSectionNcpServers, "Server1", "", file).empty());
-
     if (search) {
         c.out.Note("searching the network for Nimbrel servers ...");
         NetMgt_FindAll_SMB_CDServers_InTheNetwork();
