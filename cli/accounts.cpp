@@ -122,7 +122,7 @@ ObjectId RequireObject(Context& c, const std::string& name, std::int16_t type) {
     ObjectId id = 0;
     NetMgtGetObjectID(c.Index(), name, type, id);
     if (id == 0)
-        throw Refused("no " + std::string(type == kObjectTypeUser ? "user" : "group") + " " + name + " on this server");
+        throw NotFound("no " + std::string(type == kObjectTypeUser ? "user" : "group") + " " + name + " on this server");
     return id;
 }
 

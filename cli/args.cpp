@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -11,11 +12,13 @@ namespace nimbrel::cli {
 
 namespace {
 
-constexpr std::array kValueOptions = {"user",  "password-file", "new-password-file", "answer", "protocol",
-                                      "ip",    "mask",          "router",            "name",   "domain",
-                                      "home",  "full-name",     "interval",          "timeout"};
-constexpr std::array kFlagOptions = {"json", "wait", "search", "supervisor", "no-supervisor", "help", "version",
-                                     "log"};
+constexpr std::array kValueOptions = {"user",  "password-file", "new-password-file", "answer",  "protocol",
+                                      "ip",    "mask",          "router",            "name",    "domain",
+                                      "home",  "full-name",     "interval",          "timeout", "format",
+                                      "config"};
+constexpr std::array kFlagOptions = {"json", "wait",    "search",     "supervisor", "no-supervisor",  "help",
+                                     "version", "log",  "yes",        "dry-run",    "no-headers",     "human",
+                                     "empty-password",  "saved"};
 
 bool IsValueOption(const std::string& name) {
     return std::find(kValueOptions.begin(), kValueOptions.end(), name) != kValueOptions.end();
@@ -40,6 +43,11 @@ const std::vector<std::string>& Args::All(const std::string& name) const {
     static const std::vector<std::string> none;
     auto it = values.find(name);
     return it == values.end() ? none : it->second;
+}
+
+bool Args::Json() const {
+    auto format = Value("format");
+    return Flag("json") || (format && *format == "json");
 }
 
 Args ParseArgs(int argc, const char* const* argv) {
@@ -69,6 +77,7 @@ Args ParseArgs(int argc, const char* const* argv) {
             throw UsageError("--" + name + " is not accepted: a password on the command line is visible to "
                              "every user of this machine. Use NIMBREL_PASSWORD, --password-file FILE or the "
                              "prompt on a terminal.");
+        args.given.push_back(name);
         if (IsFlagOption(name)) {
             if (inlineValue) throw UsageError("--" + name + " takes no value");
             args.flags.push_back(name);
@@ -77,6 +86,10 @@ Args ParseArgs(int argc, const char* const* argv) {
                 if (i + 1 >= argc) throw UsageError("--" + name + " needs a value");
                 inlineValue = argv[++i];
             }
+            // --format TSV means --format tsv.
+            if (name == "format")
+                std::transform(inlineValue->begin(), inlineValue->end(), inlineValue->begin(),
+                               [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
             args.values[name].push_back(*inlineValue);
         } else {
             throw UsageError("unknown option --" + name + " (see nimbrel --help)");
@@ -102,6 +115,16 @@ long ParseNumber(const std::string& text, long low, long high, const std::string
         throw UsageError(what + " must be a whole number from " + std::to_string(low) + " to " +
                          std::to_string(high) + ", not '" + text + "'");
     return value;
+}
+
+int IntervalSeconds(const Args& args, int byDefault) {
+    auto v = args.Value("interval");
+    return v ? static_cast<int>(ParseNumber(*v, 1, 3600, "--interval")) : byDefault;
+}
+
+int TimeoutSeconds(const Args& args, int byDefault) {
+    auto v = args.Value("timeout");
+    return v ? static_cast<int>(ParseNumber(*v, 1, 600, "--timeout")) : byDefault;
 }
 
 void NoMoreWords(const Args& args, std::size_t n) {

@@ -14,6 +14,8 @@ enum ExitCode : int {
     kExitUsage = 2,      // bad command line or a request the tools never send
     kExitConnect = 3,    // cannot reach the server or log in
     kExitTransfer = 4,   // a transfer failed or went unanswered
+    kExitNotFound = 5,   // no such user, group, volume or connection on the server
+    kExitForbidden = 6,  // the login lacks the rights for the request
     kExitInterrupted = 130,
 };
 
@@ -41,6 +43,12 @@ inline CliError ConnectError(const std::string& message, std::optional<std::int3
 }
 inline CliError TransferError(const std::string& message, std::optional<std::int32_t> status = std::nullopt) {
     return CliError(kExitTransfer, "transfer", message, status);
+}
+inline CliError NotFound(const std::string& message, std::optional<std::int32_t> status = std::nullopt) {
+    return CliError(kExitNotFound, "notFound", message, status);
+}
+inline CliError Forbidden(const std::string& message, std::optional<std::int32_t> status = std::nullopt) {
+    return CliError(kExitForbidden, "forbidden", message, status);
 }
 inline CliError InterruptedError() { return CliError(kExitInterrupted, "interrupted", "interrupted"); }
 

@@ -29,6 +29,9 @@ struct Verb {
     const char* synopsis;  // one line for the command list
     const char* help;      // the verb's --help
     void (*run)(Context&);
+    bool login;            // names a SERVER: takes --user, --password-file, --protocol
+    const char* options;   // its own options besides those (names without "--")
+    const char* examples;  // the end of its --help, one command a line
 };
 
 const std::vector<Verb>& Verbs();

@@ -40,7 +40,9 @@ std::string LoginPassword(const Args& args, const std::string& user, const std::
     throw UsageError("no password: set NIMBREL_PASSWORD, give --password-file FILE, or run on a terminal to be asked");
 }
 
-std::string NewPassword(const Args& args, const std::string& user) {
+namespace {
+
+std::string NewPasswordGiven(const Args& args, const std::string& user) {
     if (auto file = args.Value("new-password-file")) return ReadPasswordFile(*file);
     if (const char* v = std::getenv(kNewPasswordVariable)) return v;
     if (!StdinIsTerminal())
@@ -51,6 +53,16 @@ std::string NewPassword(const Args& args, const std::string& user) {
     if (!first || !second) throw UsageError("no password typed");
     if (*first != *second) throw UsageError("The passwords you typed are not identical.");
     return *first;
+}
+
+}  // namespace
+
+std::string NewPassword(const Args& args, const std::string& user) {
+    std::string password = NewPasswordGiven(args, user);
+    // An empty file or variable is far more often a mistake than a wish.
+    if (password.empty() && !args.Flag("empty-password"))
+        throw UsageError("the new password of " + user + " is empty; give --empty-password to set an empty password");
+    return password;
 }
 
 }  // namespace nimbrel::cli

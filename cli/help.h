@@ -8,6 +8,8 @@
 namespace nimbrel::cli {
 
 void PrintGeneralHelp(std::ostream& out);
+// What nimbrel alone shows (on stderr).
+void PrintShortUsage(std::ostream& out);
 void PrintVerbHelp(std::ostream& out, const Verb& verb);
 
 }  // namespace nimbrel::cli

@@ -18,6 +18,7 @@ void OnInterrupt(int) {
     interruptCount = interruptCount + 1;
     if (interruptCount >= 2) ::_exit(kExitInterrupted);
     static const char note[] = "\ninterrupted: finishing and logging out (Ctrl-C again to quit at once)\n";
+    // After a hang-up there may be no terminal left to write to; the write just fails.
     [[maybe_unused]] auto n = ::write(2, note, sizeof note - 1);
 }
 
@@ -29,8 +30,9 @@ void InstallInterruptHandler() {
     sigemptyset(&sa.sa_mask);
     // No SA_RESTART: a prompt waiting for a key returns so the terminal is restored.
     sa.sa_flags = 0;
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
+    // A closed terminal or a quit key stops the call the same way, so that a
+    // waiting jukebox dialog is still cancelled and the session logged out.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(signal, &sa, nullptr);
 }
 
 bool Interrupted() { return interruptCount > 0; }

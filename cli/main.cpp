@@ -8,6 +8,7 @@
 #include "cli/context.h"
 #include "cli/help.h"
 #include "cli/interrupt.h"
+#include "cli/option_check.h"
 #include "cli/output.h"
 #include "cli/terminal_ui.h"
 #include "cli/texts_table.h"
@@ -23,8 +24,11 @@ using namespace nimbrel;
 using namespace nimbrel::cli;
 
 bool WantsJson(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--json") return true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--json" || a == "--format=json" || (a == "--format" && i + 1 < argc && std::string(argv[i + 1]) == "json"))
+            return true;
+    }
     return false;
 }
 
@@ -58,11 +62,16 @@ int main(int argc, char** argv) {
         std::cout << "nimbrel " << SuiteVersion() << '\n';
         return kExitDone;
     }
+    if (args.verb.empty() && !args.Flag("help")) {
+        // Alone: a reminder on stderr, so that a script's output stays clean.
+        PrintShortUsage(std::cerr);
+        return kExitUsage;
+    }
     if (args.verb.empty() || args.verb == "help") {
         const Verb* verb = args.words.empty() ? nullptr : FindVerb(args.words[0]);
         if (verb) PrintVerbHelp(std::cout, *verb);
         else PrintGeneralHelp(std::cout);
-        return args.verb.empty() && !args.Flag("help") ? kExitUsage : kExitDone;
+        return kExitDone;
     }
     const Verb* verb = FindVerb(args.verb);
     Output out(args.Json(), args.verb);
@@ -75,6 +84,15 @@ int main(int argc, char** argv) {
         PrintVerbHelp(std::cout, *verb);
         return kExitDone;
     }
+    try {
+        CheckOptions(args, *verb);
+    } catch (const CliError& e) {
+        int code = Fail(out, e);
+        out.Finish(std::cout);
+        return code;
+    }
+    if (auto config = args.Value("config")) RedirectSettingsFile(GetProgramIdentity().settingsFile, *config);
+    SetTableStyle({args.Value("format").value_or("") == "tsv", !args.Flag("no-headers"), args.Flag("human")});
 
     OpenProgramLog("nimbrel", args.Flag("log"));
     InstallCliTexts();

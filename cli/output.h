@@ -2,6 +2,7 @@
 // one JSON document {"version": 1, ...} for scripts.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -13,15 +14,31 @@ namespace nimbrel::cli {
 
 constexpr int kJsonVersion = 1;
 
+// How tables and "key: value" blocks are printed (--format, --no-headers, --human).
+struct TableStyle {
+    bool tsv = false;      // cells one tab apart; a tab or line end inside a cell becomes a blank
+    bool headers = true;   // the header line (and, in tsv, the key column's header)
+    bool human = false;    // sizes as 1.5 MiB rather than exact bytes (tables only)
+};
+void SetTableStyle(const TableStyle& style);
+const TableStyle& CurrentTableStyle();
+
 struct Table {
     std::vector<std::string> headers;
     std::vector<std::vector<std::string>> rows;
-    // Columns padded to their widest cell (counted in characters), two blanks apart.
+    // Columns padded to their widest cell (counted in characters), two blanks
+    // apart; a cell of several lines continues under its own column.
     void Print(std::ostream& out) const;
 };
 
-// "Key:  value" lines with the values aligned.
+// "Key:  value" lines with the values aligned; further lines of a value are
+// indented to the value column. In tsv: key, tab, value.
 void PrintPairs(std::ostream& out, const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// Exact bytes ("1536 bytes"), or with --human "1.5 KiB".
+std::string SizeText(std::uint64_t bytes);
+// "1 disc", "2 discs"; many defaults to one + "s".
+std::string Counted(long long n, const std::string& one, const std::string& many = "");
 
 class Output {
 public:

@@ -29,6 +29,7 @@ void TerminalUi::ShowWaitWindow(const std::optional<std::string>& text) {
 }
 
 void TerminalUi::DoEvents() { CheckInterrupted(); }
+bool TerminalUi::StopRequested() const { return Interrupted(); }
 
 InterruptibleDialogClock::InterruptibleDialogClock() { SetDialogClock(this); }
 InterruptibleDialogClock::~InterruptibleDialogClock() { SetDialogClock(nullptr); }

@@ -23,6 +23,7 @@ public:
     void ShowStatus(const std::string&) override {}
     void ShowWaitWindow(const std::optional<std::string>& text) override;
     void DoEvents() override;
+    bool StopRequested() const override;
     void SetBusy(bool) override {}
 
     // Messages the layers showed during the call, for the JSON document.

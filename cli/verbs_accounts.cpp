@@ -1,15 +1,21 @@
 // users, user, groups, group.
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "admin/core/global.h"
 #include "admin/core/home_directory.h"
 #include "admin/core/netware_calls.h"
 #include "cli/accounts.h"
 #include "cli/cli_error.h"
+#include "cli/confirm.h"
 #include "cli/context.h"
 #include "cli/credentials.h"
 #include "cli/describe.h"
+#include "cli/interrupt.h"
+#include "cli/option_check.h"
 #include "cli/server_status.h"
+#include "cli/volume_list.h"
 #include "common/codepage.h"
 #include "common/error.h"
 #include "netmgt/objects_accounts.h"
@@ -92,6 +98,7 @@ void RunUsers(Context& c) {
     // The administrator's list: every user with the home directory.
     UserListReadsHomeDirectories = true;
     NetMgt_GetUserList(index);
+    CheckInterrupted();  // the scan stops early on Ctrl-C; a cut list is never printed
     Table table{{"USER", "HOME DIRECTORY"}, {}};
     Json list = Json::Array();
     for (int i = 1; i <= UserCount; ++i) {
@@ -142,13 +149,25 @@ void AddUser(Context& c, const std::string& name) {
     NoMoreWords(c.args, 3);
     if (ObjectExists(c, name, kObjectTypeUser)) throw Refused("User " + name + " already exists.");
     std::string typed = c.args.Value("home").value_or("SYS:\\" + Utf8Left(name, kHomeFolderCharacters));
+    CheckHomeOption(typed);
     auto plan = admin::PlanHomeDirectory(c.session->ServerName(), typed);
     if (!plan) throw UsageError("--home must name a volume, such as SYS:\\HOME\\" + name);
-    auto created = admin::CreateHomeFolders(*plan);
-    for (const auto& folder : created) c.out.Note("created folder " + folder);
+    // The server stores any path it is given; a volume it does not have would
+    // leave the user with a home directory nobody can reach.
+    FindVolume(c.Index(), plan->volume);
     std::int16_t supervisor = SupervisorOption(c.args, false);
-    if (!admin::CreateUserAccount(name, plan->path, supervisor))
-        RefuseWith("The server did not create user " + name + ".", LastServerStatus(c.Index()));
+    std::vector<std::string> created;
+    try {
+        created = admin::CreateHomeFolders(*plan);
+    } catch (const RaisedError& e) {
+        throw TransferError("cannot make the home directory's folders: " + e.Description(), e.Number());
+    }
+    for (const auto& folder : created) c.out.Note("created folder " + folder);
+    NetMgtCreateUserAccount(c.Index(), name, "", plan->path, supervisor);
+    // The create answers nothing; its refusal is the server's last status,
+    // read before the check below can put a status of its own there.
+    const std::int32_t status = LastServerStatus(c.Index());
+    if (!ObjectExists(c, name, kObjectTypeUser)) RefuseWith("The server did not create user " + name + ".", status);
     if (auto full = c.args.Value("full-name"))
         admin::PutUserData(name, plan->path, *full, "", {}, 0, 0, supervisor);
     c.out.Doc().Set("homeDirectory", plan->path);
@@ -161,19 +180,24 @@ void DeleteUser(Context& c, const std::string& name) {
     if (name == kSupervisor) throw UsageError("You cannot delete user SUPERVISOR.");
     if (name == c.session->UserName()) throw UsageError("You cannot delete yourself from the users list.");
     RequireObject(c, name, kObjectTypeUser);
+    if (!Proceed(c, "Delete user " + name + " from " + c.session->ServerName() +
+                        "? Its trustee rights and group memberships go with it.",
+                 {{"NetMgtDeleteUserAccount", {{"server", c.session->ServerName()}, {"user", name}}}}))
+        return;
     NetMgtDeleteUserAccount(c.Index(), name);
     if (ObjectExists(c, name, kObjectTypeUser))
         RefuseWith("The server did not delete user " + name + ".", LastServerStatus(c.Index()));
     c.out.Text() << "user " << name << " deleted\n";
 }
 
-void ChangePassword(Context& c, const std::string& name) {
+void ChangePassword(Context& c, const std::string& name, std::optional<std::string> given) {
     NoMoreWords(c.args, 3);
     RequireObject(c, name, kObjectTypeUser);
     // The request carries no old password, which the server takes only from a supervisor.
     if (NetMgtGetIsSupervisorRights(c.Index(), c.session->UserName()) == 0)
-        throw Refused("only a supervisor (or an equivalent) can set passwords; " + c.session->UserName() + " is not one");
-    std::string password = UpperName(NewPassword(c.args, name));
+        throw Forbidden("only a supervisor (or an equivalent) can set passwords; " + c.session->UserName() + " is not one");
+    std::string password = UpperName(given ? *given : NewPassword(c.args, name));
+    if (given) given->assign(given->size(), '\0');
     std::int32_t before = LastServerStatus(c.Index());
     NetMgtChangePassword(c.Index(), name, "", password);
     password.assign(password.size(), '\0');
@@ -218,6 +242,7 @@ void UserGroups(Context& c, const std::string& name) {
         UserData d = ReadUser(name);
         std::int16_t index = c.Index();
         NetMgt_GetGroupList(index);
+        CheckInterrupted();  // a cut list would leave the user in groups it never listed
         admin::PutUserData(name, "", d.fullName, "", wanted, static_cast<std::int16_t>(wanted.size()), -1,
                            d.supervisor ? -1 : 0);
         std::sort(wanted.begin(), wanted.end());
@@ -235,6 +260,12 @@ void UserGroups(Context& c, const std::string& name) {
 void RunUser(Context& c) {
     std::string name = ObjectName(c.args, "user NAME");
     std::string what = c.args.words.size() > 2 ? c.args.words[2] : "show";
+    ConfirmOptionsOnlyFor(c.args, what == "delete", "user " + what);
+    // A new password from a file or the environment is checked before the
+    // login; one typed on the terminal is asked for after it.
+    std::optional<std::string> newPassword;
+    if (what == "passwd" && (c.args.Value("new-password-file") || std::getenv(kNewPasswordVariable)))
+        newPassword = NewPassword(c.args, name);
     SelectForAccounts(c);
     c.out.Doc().Set("server", c.session->ServerName());
     c.out.Doc().Set("name", name);
@@ -244,7 +275,7 @@ void RunUser(Context& c) {
         ShowUser(c, name);
     } else if (what == "add") AddUser(c, name);
     else if (what == "delete") DeleteUser(c, name);
-    else if (what == "passwd") ChangePassword(c, name);
+    else if (what == "passwd") ChangePassword(c, name, std::move(newPassword));
     else if (what == "set") SetUser(c, name);
     else if (what == "groups") UserGroups(c, name);
     else if (what == "trustees") Trustees(c, kObjectTypeUser, name, 3);
@@ -258,6 +289,7 @@ void RunGroups(Context& c) {
     Session& s = c.Login();
     std::int16_t index = s.Index();
     NetMgt_GetGroupList(index);
+    CheckInterrupted();
     Json list = Json::Array();
     Table table{{"GROUP"}, {}};
     for (int i = 1; i <= GroupCount; ++i) {
@@ -297,6 +329,10 @@ void AddGroup(Context& c, const std::string& name) {
 void DeleteGroup(Context& c, const std::string& name) {
     NoMoreWords(c.args, 3);
     RequireObject(c, name, kObjectTypeGroup);
+    if (!Proceed(c, "Delete group " + name + " from " + c.session->ServerName() + " (" +
+                        Counted(static_cast<long long>(ReadMembers(name).size()), "member") + ")?",
+                 {{"NetMgtDeleteGroup", {{"server", c.session->ServerName()}, {"group", name}}}}))
+        return;
     NetMgtDeleteGroup(c.Index(), name);
     if (ObjectExists(c, name, kObjectTypeGroup))
         RefuseWith("The server did not delete group " + name + ".", LastServerStatus(c.Index()));
@@ -325,6 +361,7 @@ void GroupMembers(Context& c, const std::string& name) {
         ReadMembers(name, &full);
         std::int16_t index = c.Index();
         NetMgt_GetUserList(index);
+        CheckInterrupted();  // a cut list would leave members it never listed in the group
         admin::PutGroupData(name, full, wanted, static_cast<std::int16_t>(wanted.size()));
         std::sort(wanted.begin(), wanted.end());
         wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
@@ -341,6 +378,7 @@ void GroupMembers(Context& c, const std::string& name) {
 void RunGroup(Context& c) {
     std::string name = ObjectName(c.args, "group NAME");
     std::string what = c.args.words.size() > 2 ? c.args.words[2] : "show";
+    ConfirmOptionsOnlyFor(c.args, what == "delete", "group " + what);
     SelectForAccounts(c);
     c.out.Doc().Set("server", c.session->ServerName());
     c.out.Doc().Set("name", name);
@@ -361,12 +399,13 @@ void AddAccountVerbs(std::vector<Verb>& verbs) {
     verbs.push_back({"users", "the users of a server",
                      "Usage: nimbrel users SERVER\n"
                      "List the server's users (sorted) with their home directories.\n",
-                     RunUsers});
+                     RunUsers, true, "",
+                     "  nimbrel users AURORA --user supervisor\n" "  nimbrel users AURORA --format tsv --no-headers | cut -f1\n"});
     verbs.push_back({"user", "one user: show, add, delete, passwd, set, groups, trustees",
                      "Usage: nimbrel user SERVER NAME [show]\n"
                      "       nimbrel user SERVER NAME add [--home VOL:\\PATH] [--full-name TEXT] [--supervisor]\n"
-                     "       nimbrel user SERVER NAME delete\n"
-                     "       nimbrel user SERVER NAME passwd [--new-password-file FILE]\n"
+                     "       nimbrel user SERVER NAME delete [--yes|--dry-run]\n"
+                     "       nimbrel user SERVER NAME passwd [--new-password-file FILE] [--empty-password]\n"
                      "       nimbrel user SERVER NAME set [--full-name TEXT] [--supervisor|--no-supervisor]\n"
                      "       nimbrel user SERVER NAME groups [add GROUP | remove GROUP | set GROUP...]\n"
                      "       nimbrel user SERVER NAME trustees [set VOLUME none|read|write]\n"
@@ -382,20 +421,23 @@ void AddAccountVerbs(std::vector<Verb>& verbs) {
                      "  groups    list the user's groups, or change them (set: exactly these)\n"
                      "  trustees  the user's rights per volume (none, read = 69, write = 255), or\n"
                      "            set one volume's trustee entry\n",
-                     RunUser});
+                     RunUser, true, "home full-name supervisor no-supervisor new-password-file empty-password yes dry-run",
+                     "  nimbrel user AURORA pete add --home SYS:\\USERS\\PETE --full-name \"Pete Brown\"\n" "  NIMBREL_NEW_PASSWORD=secret nimbrel user AURORA pete passwd\n" "  nimbrel user AURORA pete delete --dry-run\n"});
     verbs.push_back({"groups", "the groups of a server",
-                     "Usage: nimbrel groups SERVER\nList the server's groups (sorted).\n", RunGroups});
+                     "Usage: nimbrel groups SERVER\nList the server's groups (sorted).\n", RunGroups, true, "",
+                     "  nimbrel groups AURORA\n" "  nimbrel groups AURORA --json\n"});
     verbs.push_back({"group", "one group: show, add, delete, members, trustees",
                      "Usage: nimbrel group SERVER NAME [show]\n"
                      "       nimbrel group SERVER NAME add [--full-name TEXT]\n"
-                     "       nimbrel group SERVER NAME delete\n"
+                     "       nimbrel group SERVER NAME delete [--yes|--dry-run]\n"
                      "       nimbrel group SERVER NAME members [add USER | remove USER | set USER...]\n"
                      "       nimbrel group SERVER NAME trustees [set VOLUME none|read|write]\n"
                      "Names are upper-cased.\n"
                      "  show      group ID, full name, members\n"
                      "  members   list the members, or change them (set: exactly these users)\n"
                      "  trustees  as for nimbrel user\n",
-                     RunGroup});
+                     RunGroup, true, "full-name yes dry-run",
+                     "  nimbrel group AURORA night add --full-name \"Night shift\"\n" "  nimbrel group AURORA night members set john mary\n" "  nimbrel group AURORA night delete --yes\n"});
 }
 
 }  // namespace nimbrel::cli

@@ -5,7 +5,11 @@
 #include <map>
 
 #include "cli/cli_error.h"
+#include "cli/confirm.h"
 #include "cli/context.h"
+#include "cli/ip_pending.h"
+#include "cli/option_check.h"
+#include "datagram/address_check.h"
 #include "cli/interrupt.h"
 #include "datagram/format.h"
 #include "datagram/sockets.h"
@@ -73,9 +77,7 @@ private:
 };
 
 Clock::time_point Deadline(const Args& args) {
-    int seconds = kDefaultTimeoutSeconds;
-    if (auto v = args.Value("timeout")) seconds = static_cast<int>(ParseNumber(*v, 1, 600, "--timeout"));
-    return Clock::now() + std::chrono::seconds(seconds);
+    return Clock::now() + std::chrono::seconds(TimeoutSeconds(args, kDefaultTimeoutSeconds));
 }
 
 // Servers answering a find (and announcing themselves meanwhile), by Ethernet address.
@@ -95,6 +97,7 @@ std::map<datagram::EthernetAddress, ServerDescription> Find(Station& station, Cl
 Json DescriptionJson(const ServerDescription& s) {
     Json j = Json::Object();
     j.Set("ethernet", datagram::EthernetAddressText(s.header.ethernet));
+    j.Set("ethernetColons", datagram::EthernetAddressColonText(s.header.ethernet));
     j.Set("datagramVersion", s.header.version);
     j.Set("ipAddress", datagram::IpAddressText(s.ipAddress));
     j.Set("mask", datagram::IpAddressText(s.ipMask));
@@ -145,7 +148,7 @@ void RunFind(Context& c) {
     Table table{{"ETHERNET", "VER", "IP ADDRESS", "MASK", "ROUTER", "NAME", "DOMAIN"}, {}};
     Json list = Json::Array();
     for (const auto& [address, s] : found) {
-        table.rows.push_back({datagram::EthernetAddressText(address), std::to_string(s.header.version),
+        table.rows.push_back({datagram::EthernetAddressColonText(address), std::to_string(s.header.version),
                               datagram::IpAddressText(s.ipAddress), datagram::IpAddressText(s.ipMask),
                               s.header.version < 2 ? "Not Available" : datagram::IpAddressText(s.router),
                               s.serverName, s.domainName});
@@ -153,22 +156,6 @@ void RunFind(Context& c) {
     }
     c.out.Doc().Set("servers", std::move(list));
     table.Print(c.out.Text());
-}
-
-datagram::Ipv4Address Address(const std::string& text, const std::string& what) {
-    auto a = datagram::ParseIpAddress(text);
-    // The all-ones address is what the dotted parser answers for bad text too.
-    if (!a || *a == datagram::Ipv4Address{255, 255, 255, 255}) throw UsageError(what + " is not valid: '" + text + "'");
-    return *a;
-}
-
-std::string NameValue(const std::string& text, std::size_t limit, const std::string& what) {
-    std::string v = Upper(text);
-    while (!v.empty() && v.back() == ' ') v.pop_back();
-    while (!v.empty() && v.front() == ' ') v.erase(v.begin());
-    if (v.empty()) throw UsageError(what + " must be defined.");
-    if (v.size() > limit) throw UsageError(what + " cannot be longer than " + std::to_string(limit) + " characters.");
-    return v;
 }
 
 void RunSet(Context& c) {
@@ -179,33 +166,54 @@ void RunSet(Context& c) {
         throw UsageError("nothing to set: give --ip, --mask, --router, --name or --domain");
     // Checked before anything is sent.
     std::optional<datagram::Ipv4Address> ip, mask, router;
-    if (auto v = c.args.Value("ip")) ip = Address(*v, "IP address");
-    if (auto v = c.args.Value("mask")) mask = Address(*v, "IP mask");
-    if (auto v = c.args.Value("router")) router = Address(*v, "Router IP address");
+    if (auto v = c.args.Value("ip")) ip = AddressOption(*v, "IP address");
+    if (auto v = c.args.Value("mask")) mask = AddressOption(*v, "IP mask");
+    if (auto v = c.args.Value("router")) router = AddressOption(*v, "Router IP address");
     std::optional<std::string> name, domain;
-    if (auto v = c.args.Value("name")) name = NameValue(*v, kNameField, "Server name");
-    if (auto v = c.args.Value("domain")) domain = NameValue(*v, kNameField, "Domain name");
+    if (auto v = c.args.Value("name")) name = NameOption(*v, kNameField, "Server name");
+    if (auto v = c.args.Value("domain")) domain = NameOption(*v, kNameField, "Domain name");
 
     Station station;
-    ServerDescription values = Target(c, station, word);
-    const std::uint8_t version = values.header.version;
+    const ServerDescription current = Target(c, station, word);
+    const std::uint8_t version = current.header.version;
     if (router && version < 2) throw UsageError("this server (datagram version 1) has no router setting");
     // A version-1 server keeps 12 bytes of the domain and ignores a request that carried more.
     if (domain && version < 2 && domain->size() > kV1DomainLimit)
         throw UsageError("Domain name cannot be longer than 12 characters on this server (datagram version 1).");
+    // Values sent earlier and not yet taken by a reboot are the base, so that
+    // this call does not silently put back what the earlier one changed.
+    ServerDescription values = current;
+    const auto pending = ReadPendingIp(current);
+    if (pending) values = *pending;
     if (ip) values.ipAddress = *ip;
     if (mask) values.ipMask = *mask;
     if (router) values.router = *router;
     if (name) values.serverName = *name;
     if (domain) values.domainName = *domain;
-    const auto target = values.header.ethernet;
+    if (ip || mask || router) {
+        const auto r = version < 2 ? std::nullopt : std::optional<datagram::Ipv4Address>(values.router);
+        if (auto fault = datagram::CheckIpSettings(values.ipAddress, values.ipMask, r);
+            fault != datagram::AddressFault::kNone)
+            throw UsageError(datagram::AddressFaultText(fault, values.ipAddress, values.ipMask, r));
+    }
+    const auto target = current.header.ethernet;
+    const std::string shown = datagram::EthernetAddressColonText(target);
+    if (pending) c.out.Note("nimbrel: warning: " + PendingWarning(*pending, values));
+    if (!Proceed(c, "Change the IP settings of " + shown + " (" + current.serverName + ") to " + SettingsText(values) +
+                        "? They take effect at its next reboot.",
+                 {{"SetProperties", {{"ethernet", shown}, {"ip", datagram::IpAddressText(values.ipAddress)},
+                                     {"mask", datagram::IpAddressText(values.ipMask)},
+                                     {"router", version < 2 ? "-" : datagram::IpAddressText(values.router)},
+                                     {"name", values.serverName}, {"domain", values.domainName}}}}))
+        return;
     station.Send(datagram::EncodeSetPropertiesRequest(values, version, target));
     WaitForStatus(c, station, datagram::kSetProperties, target, "change its settings");
+    WritePendingIp(values);
     c.out.Doc().Set("server", DescriptionJson(values));
     c.out.Doc().Set("rebootNeeded", true);
-    c.out.Text() << "settings of " << datagram::EthernetAddressText(target)
-                 << " sent; they take effect when the server reboots (nimbrel ip reboot "
-                 << datagram::EthernetAddressText(target) << ")\n";
+    c.out.Doc().Set("pendingBefore", pending.has_value());
+    c.out.Text() << "settings of " << shown << " sent; they take effect when the server reboots (nimbrel ip reboot "
+                 << shown << ")\n";
 }
 
 void RunReboot(Context& c) {
@@ -213,15 +221,24 @@ void RunReboot(Context& c) {
     NoMoreWords(c.args, 2);
     Station station;
     ServerDescription s = Target(c, station, word);
+    const std::string shown = datagram::EthernetAddressColonText(s.header.ethernet);
+    const auto pending = ReadPendingIp(s);
+    if (!Proceed(c, "Reboot " + shown + " (" + s.serverName + ")? Its connections end" +
+                        (pending ? " and it takes the pending settings " + SettingsText(*pending) : std::string()) +
+                        ".",
+                 {{"Reboot", {{"ethernet", shown}}}}))
+        return;
     station.Send(datagram::EncodeRebootRequest(s.header.version, s.header.ethernet));
     WaitForStatus(c, station, datagram::kReboot, s.header.ethernet, "reboot");
+    ForgetPendingIp(s.header.ethernet);
     c.out.Doc().Set("ethernet", datagram::EthernetAddressText(s.header.ethernet));
-    c.out.Text() << "server " << datagram::EthernetAddressText(s.header.ethernet) << " (" << s.serverName
+    c.out.Text() << "server " << shown << " (" << s.serverName
                  << ") is rebooting\n";
 }
 
 void RunIp(Context& c) {
     const std::string& what = Word(c.args, 0, "find, set or reboot");
+    ConfirmOptionsOnlyFor(c.args, what == "set" || what == "reboot", "ip " + what);
     c.out.Doc().Set("action", what);
     // The words after ip/what line up with the other verbs' SERVER position.
     Args shifted = c.args;
@@ -240,8 +257,8 @@ void AddIpVerbs(std::vector<Verb>& verbs) {
     verbs.push_back({"ip", "IP settings by datagram: find servers, set, reboot",
                      "Usage: nimbrel ip find [--timeout S]\n"
                      "       nimbrel ip set ETHERNET [--ip A.B.C.D] [--mask A.B.C.D] [--router A.B.C.D]\n"
-                     "                      [--name NAME] [--domain NAME] [--timeout S]\n"
-                     "       nimbrel ip reboot ETHERNET [--timeout S]\n"
+                     "                      [--name NAME] [--domain NAME] [--timeout S] [--yes|--dry-run]\n"
+                     "       nimbrel ip reboot ETHERNET [--timeout S] [--yes|--dry-run]\n"
                      "Works before a server has an IP configuration: datagrams go to the broadcast\n"
                      "address and port of section [Datagram] of mavren.ini (BroadcastAddress, Port;\n"
                      "NIMBREL_BROADCAST_ADDRESS and NIMBREL_DATAGRAM_PORT win). No login is needed.\n"
@@ -251,7 +268,8 @@ void AddIpVerbs(std::vector<Verb>& verbs) {
                      "          at most 16 characters (a version-1 server: domain 12, no router).\n"
                      "          The server takes them at its next reboot\n"
                      "  reboot  restart the server\n",
-                     RunIp});
+                     RunIp, false, "ip mask router name domain timeout yes dry-run",
+                     "  nimbrel ip find --timeout 5\n" "  nimbrel ip set 00:a0:c9:10:00:06 --ip 192.168.1.40 --mask 255.255.255.0 --name LAB6 --yes\n" "  nimbrel ip reboot LAB6 --yes\n"});
 }
 
 }  // namespace nimbrel::cli

@@ -1,5 +1,6 @@
 // jukeboxes, jukebox SERVER N status|mount|load|unload|scan|swaptest.
 #include "cli/cli_error.h"
+#include "cli/confirm.h"
 #include "cli/context.h"
 #include "cli/describe.h"
 #include "cli/interrupt.h"
@@ -81,7 +82,7 @@ Target ReadTarget(Context& c) {
     t.number = static_cast<std::int16_t>(ParseNumber(Word(c.args, 1, "jukebox number N"), 1, 32767, "N"));
     std::int16_t count = JukeboxCount(c.Index());
     if (t.number > count)
-        throw Refused("no jukebox " + std::to_string(t.number) + " on this server (it has " + std::to_string(count) + ")");
+        throw NotFound("no jukebox " + std::to_string(t.number) + " on this server (it has " + std::to_string(count) + ")");
     NetMgtGetJukeboxInfo(c.Index(), t.number, t.record);
     c.out.Doc().Set("jukebox", t.number);
     return t;
@@ -228,7 +229,7 @@ void ReportScan(Context& c, ScanCount& count, int first, int last) {
     c.out.Doc().Set("discs", count.found);
     c.out.Doc().Set("complete", count.done >= total);
     c.out.Text() << "shelves " << first << " to " << last << ": " << count.done << " of " << total << " scanned, "
-                 << count.found << " discs found\n";
+                 << Counted(count.found, "disc") << " found\n";
     for (const auto& line : count.errorLines) c.out.Note(line);
     c.out.Doc().Set("errors", std::move(count.errors));
 }
@@ -238,6 +239,10 @@ void Scan(Context& c, const Target& t) {
     if (what == "abort") {
         NoMoreWords(c.args, 4);
         std::int32_t jukebox = t.number;
+        if (!Proceed(c, "Abort the shelf scan of jukebox " + std::to_string(t.number) + " on " +
+                            c.session->ServerName() + "? Shelves not scanned yet stay unknown.",
+                     {{"NetMgtAbortScan", {{"server", c.session->ServerName()}, {"jukebox", std::to_string(jukebox)}}}}))
+            return;
         std::int16_t result = NetMgtAbortScan(c.Index(), jukebox);
         if (result != 0) RefuseWith("Cannot abort the scan.", result);
         c.out.Text() << "scan aborted\n";
@@ -263,16 +268,15 @@ void Scan(Context& c, const Target& t) {
         ReportScan(c, count, first, last);
         return;
     }
-    int interval = kDefaultIntervalSeconds;
-    if (auto v = c.args.Value("interval")) interval = static_cast<int>(ParseNumber(*v, 1, 3600, "--interval"));
+    const int interval = IntervalSeconds(c.args, kDefaultIntervalSeconds);
     Progress bar("Scan of jukebox " + std::to_string(t.number));
     const int total = last - first + 1;
     for (;;) {
         ScanCount count = PollScan(c, t.number, first, last, false);
-        bar.Update(count.done * 100 / total, std::to_string(count.found) + " discs");
+        bar.Update(count.done * 100 / total, Counted(count.found, "disc"));
         if (count.done >= total) {
             bar.Done();
-            c.out.Text() << "Scan completed. Found " << count.found << " discs loaded on scanned shelves.\n";
+            c.out.Text() << "Scan completed. Found " << Counted(count.found, "disc") << " loaded on scanned shelves.\n";
             ReportScan(c, count, first, last);
             return;
         }
@@ -288,6 +292,9 @@ void Scan(Context& c, const Target& t) {
 }
 
 void RunJukebox(Context& c) {
+    const auto& w = c.args.words;
+    ConfirmOptionsOnlyFor(c.args, w.size() > 3 && w[2] == "scan" && w[3] == "abort",
+                          "jukebox " + (w.size() > 2 ? w[2] : std::string("status")));
     Session& s = c.Login();
     c.out.Doc().Set("server", s.ServerName());
     Target t = ReadTarget(c);
@@ -309,14 +316,16 @@ void AddJukeboxVerbs(std::vector<Verb>& verbs) {
                      "Usage: nimbrel jukeboxes SERVER\n"
                      "List the jukeboxes (disc changers): number, model and configuration (shelves,\n"
                      "drives as board/SCSI id/LUN digits, the changer's address).\n",
-                     RunJukeboxes});
+                     RunJukeboxes, true, "",
+                     "  nimbrel jukeboxes AURORA\n" "  nimbrel jukeboxes AURORA --json\n"});
     verbs.push_back({"jukebox", "one jukebox: status, mount, load, unload, scan, swap test",
                      "Usage: nimbrel jukebox SERVER N status\n"
-                     "       nimbrel jukebox SERVER N mount [--answer KEY]...\n"
+                     "       nimbrel jukebox SERVER N mount [--answer ok|cancel|retry]...\n"
                      "       nimbrel jukebox SERVER N load SHELF DRIVE\n"
                      "       nimbrel jukebox SERVER N unload DRIVE\n"
                      "       nimbrel jukebox SERVER N scan [FROM TO] [--wait [--interval S]]\n"
-                     "       nimbrel jukebox SERVER N scan status [FROM TO] | scan abort\n"
+                     "       nimbrel jukebox SERVER N scan status [FROM TO]\n"
+                     "       nimbrel jukebox SERVER N scan abort [--yes|--dry-run]\n"
                      "       nimbrel jukebox SERVER N swaptest start|stop|output\n"
                      "N is the jukebox number from 1 (see nimbrel jukeboxes).\n"
                      "  status    model, drives and the discs mounted as volumes, by shelf\n"
@@ -334,7 +343,8 @@ void AddJukeboxVerbs(std::vector<Verb>& verbs) {
                      "(o = OK, c = Cancel, r = Retry). --answer ok|cancel|retry (repeatable, used in\n"
                      "order) answers without asking. With neither, the dialog is cancelled on the\n"
                      "server and the call fails (exit status 2) with the dialog's text.\n",
-                     RunJukebox});
+                     RunJukebox, true, "answer wait interval yes dry-run",
+                     "  nimbrel jukebox AURORA 1 status\n" "  nimbrel jukebox AURORA 1 mount --answer ok\n" "  nimbrel jukebox AURORA 1 scan 1 20 --wait --interval 5\n"});
 }
 
 }  // namespace nimbrel::cli

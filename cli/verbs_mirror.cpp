@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "cli/cli_error.h"
+#include "cli/confirm.h"
 #include "cli/context.h"
 #include "cli/describe.h"
 #include "cli/interrupt.h"
@@ -57,8 +58,7 @@ std::string StartRefusal(std::int16_t result) {
 
 // Follows the copy until it ends; Ctrl-C leaves it running on the server.
 void WaitForCopy(Context& c, const VolumeRecord& target) {
-    int interval = kDefaultIntervalSeconds;
-    if (auto v = c.args.Value("interval")) interval = static_cast<int>(ParseNumber(*v, 1, 3600, "--interval"));
+    const int interval = IntervalSeconds(c.args, kDefaultIntervalSeconds);
     Progress bar("Mirrorplex " + VolumeName(target));
     for (;;) {
         VolumeRecord now;
@@ -117,8 +117,8 @@ void Status(Context& c) {
     c.out.Doc().Set("held", std::move(held));
     PrintPairs(c.out.Text(), {{"Mirrorplex drives", Letters(d.mask)},
                               {"Current drive", d.letter ? std::string(1, d.letter) + ":" : "-"},
-                              {"Total bytes", std::to_string(d.total)},
-                              {"Free bytes", std::to_string(d.free)},
+                              {"Total", SizeText(d.total)},
+                              {"Free", SizeText(d.free)},
                               {"Copying", copying ? VolumeName(*copying) + " " + std::to_string(copying->CopyProgress) + "%"
                                                   : "-"},
                               {"Held volumes", heldText.empty() ? "-" : heldText}});
@@ -160,6 +160,12 @@ void Abort(Context& c) {
     auto volumes = ReadVolumes(c.Index());
     const VolumeRecord* copying = Copying(volumes);
     if (!copying) throw Refused("no Mirrorplex is running on this server");
+    if (!Proceed(c, "Abort the Mirrorplex copy of " + VolumeName(*copying) + " on " + c.session->ServerName() + " at " +
+                        std::to_string(copying->CopyProgress) + "%? The copy made so far is lost.",
+                 {{"NetMgtMirrorVolume", {{"server", c.session->ServerName()},
+                                          {"volume", std::to_string(copying->VolumeNumber)},
+                                          {"action", "cancel"}}}}))
+        return;
     std::int16_t result = NetMgtMirrorVolume(c.Index(), copying->VolumeNumber, kMirrorCancel);
     c.out.Doc().Set("volume", VolumeName(*copying));
     if (result != 0) RefuseWith("Cannot abort the Mirrorplex process.", result);
@@ -168,6 +174,7 @@ void Abort(Context& c) {
 
 void RunMirror(Context& c) {
     const std::string& what = Word(c.args, 1, "status, start or abort");
+    ConfirmOptionsOnlyFor(c.args, what == "abort", "mirror " + what);
     Session& s = c.Login();
     c.out.Doc().Set("server", s.ServerName());
     c.out.Doc().Set("action", what);
@@ -183,7 +190,7 @@ void AddMirrorVerb(std::vector<Verb>& verbs) {
     verbs.push_back({"mirror", "Mirrorplex: status, start a copy, abort it",
                      "Usage: nimbrel mirror SERVER status\n"
                      "       nimbrel mirror SERVER start VOLUME [DRIVE] [--wait [--interval S]]\n"
-                     "       nimbrel mirror SERVER abort\n"
+                     "       nimbrel mirror SERVER abort [--yes|--dry-run]\n"
                      "Mirrorplex copies a CD volume to the server's hard disk.\n"
                      "  status  the Mirrorplex drives, the current one with its total and free bytes,\n"
                      "          the copy running and the volumes held\n"
@@ -193,7 +200,8 @@ void AddMirrorVerb(std::vector<Verb>& verbs) {
                      "          polling every S seconds (default 2); Ctrl-C stops waiting and leaves\n"
                      "          the copy running\n"
                      "  abort   cancel the copy in progress\n",
-                     RunMirror});
+                     RunMirror, true, "wait interval yes dry-run",
+                     "  nimbrel mirror AURORA status\n" "  nimbrel mirror AURORA start REFLIB E --wait\n" "  nimbrel mirror AURORA abort --yes\n"});
 }
 
 }  // namespace nimbrel::cli

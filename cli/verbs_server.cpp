@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/cli_error.h"
+#include "cli/confirm.h"
 #include "cli/context.h"
 #include "cli/describe.h"
 #include "cli/interrupt.h"
@@ -53,10 +54,13 @@ std::string ProtocolNames(std::int16_t protocols) {
 
 void RunServers(Context& c) {
     NoMoreWords(c.args, 0);
+    if (c.args.Flag("search") && c.args.Flag("saved"))
+        throw UsageError("--search and --saved contradict each other");
     StartNetwork();
     const std::string& file = GetProgramIdentity().settingsFile;
+    // --saved lists only what is saved, even when that is nothing.
     bool search = c.args.Flag("search") ||
-                  (ReadSettingText(kSectionSmbServers, "Server1", "", file).empty() &&
+                  (!c.args.Flag("saved") && ReadSettingText(kSectionSmbServers, "Server1", "", file).empty() &&
                    ReadSettingText(kSectionNcpServers, "Server1", "", file).empty());
     if (search) {
         c.out.Note("searching the network for Nimbrel servers ...");
@@ -150,8 +154,9 @@ void RunInfo(Context& c) {
                                  {"Connections", std::to_string(i.ConnectedUsers) + " of " + std::to_string(i.MaxUsers)},
                                  {"Volumes", std::to_string(i.MountedVolumes) + " of " + std::to_string(i.MaxVolumes)},
                                  {"Jukeboxes", (i.Features & 1) ? "supported" : "not supported"},
-                                 {"Cache", std::to_string(i.CacheSize) + " bytes, " + std::to_string(i.CacheReads) +
-                                               " reads, " + std::to_string(i.CacheHits) + " hits (" + hitRate + ")"},
+                                 {"Cache", SizeText(static_cast<std::uint32_t>(i.CacheSize)) + ", " +
+                                               Counted(i.CacheReads, "read") + ", " + Counted(i.CacheHits, "hit") +
+                                               " (" + hitRate + ")"},
                                  {"Status", status},
                              });
 }
@@ -238,9 +243,10 @@ void ForEachConnection(Context& c, const std::vector<std::int16_t>& numbers, con
         if (result == 0) {
             c.out.Text() << "connection " << number << ": " << verbDone << '\n';
         } else {
-            std::string message = "connection " + std::to_string(number) + ": " + LoadText(1851, {{"|1", std::to_string(result)}});
-            c.out.Note("nimbrel: " + message);
-            if (!firstFailure) firstFailure = Refused(message, result);
+            CliError refusal = RefusalFor("connection " + std::to_string(number), result);
+            // The first refusal ends the call and is printed then; only later ones are noted here.
+            if (!firstFailure) firstFailure = refusal;
+            else c.out.Note("nimbrel: " + std::string(refusal.what()));
         }
         results.Add(std::move(r));
     }
@@ -257,6 +263,19 @@ void RunDisconnect(Context& c) {
             throw UsageError("connection " + std::to_string(n) +
                              " is this workstation's own: This is your connection, you cannot disconnect yourself.");
     c.out.Doc().Set("server", s.ServerName());
+    std::vector<PlannedRequest> planned;
+    std::string who;
+    for (std::int16_t n : numbers) {
+        planned.push_back({"NetMgtDisconnectConnID", {{"server", s.ServerName()}, {"connection", std::to_string(n)}}});
+        ConnectionRecord r;
+        std::string user = NetMgtGetConnectionInfo(s.Index(), n, r) == 0 && r.ConnectionStatus != 0
+                               ? Clean(r.UserName) : "not in use";
+        who += (who.empty() ? "" : ", ") + std::to_string(n) + " (" + user + ")";
+    }
+    if (!Proceed(c, "Disconnect " + std::string(numbers.size() == 1 ? "connection " : "connections ") + who + " from " +
+                        s.ServerName() + "? Files they have open on the server are closed.",
+                 planned))
+        return;
     ForEachConnection(c, numbers, "disconnected", [&](std::int16_t& n) -> std::int16_t {
         NetMgtDisconnectConnID(s.Index(), n);
         // The request reads nothing back; the connection's record tells whether it went.
@@ -285,34 +304,40 @@ void RunMessage(Context& c) {
 
 void AddServerVerbs(std::vector<Verb>& verbs) {
     verbs.push_back({"servers", "list the Nimbrel servers (saved lists, or --search)",
-                     "Usage: nimbrel servers [--search]\n"
+                     "Usage: nimbrel servers [--search | --saved]\n"
                      "List the Nimbrel servers of both networks from the saved server lists of\n"
                      "mavren.ini. --search (or empty lists) searches the Microsoft and NetWare\n"
-                     "networks first and saves what it finds. A server on both networks is shown once.\n"
+                     "networks first and saves what it finds; --saved never searches. A server on\n"
+                     "both networks is shown once.\n"
                      "Columns: SERVER, NETWORK (ncp or smb).\n",
-                     RunServers});
+                     RunServers, false, "search saved",
+                     "  nimbrel servers\n" "  nimbrel servers --search --format tsv\n"});
     verbs.push_back({"info", "server information of one server",
                      "Usage: nimbrel info SERVER\n"
                      "Show a server's names, version, addresses, up time, connections, volumes,\n"
                      "cache counters and status lines.\n",
-                     RunInfo});
+                     RunInfo, true, "",
+                     "  nimbrel info AURORA --user supervisor\n" "  nimbrel info AURORA --json | jq .server.upTimeMs\n"});
     verbs.push_back({"connections", "the connections (users) on a server",
                      "Usage: nimbrel connections SERVER\n"
                      "List the server's connections: number (* marks this workstation's own),\n"
                      "user, type (NW NetWare, MS Microsoft networking), status (Super, User),\n"
                      "network address and login time.\n",
-                     RunConnections});
+                     RunConnections, true, "",
+                     "  nimbrel connections AURORA\n" "  nimbrel connections AURORA --format tsv --no-headers\n"});
     verbs.push_back({"disconnect", "disconnect connections from a server",
-                     "Usage: nimbrel disconnect SERVER CONN...\n"
+                     "Usage: nimbrel disconnect SERVER CONN... [--yes|--dry-run]\n"
                      "Disconnect the connections with these numbers (see nimbrel connections).\n"
                      "This workstation's own connection is never disconnected. Every number is\n"
                      "tried; the exit status is 1 when the server refused any.\n",
-                     RunDisconnect});
+                     RunDisconnect, true, "yes dry-run",
+                     "  nimbrel disconnect AURORA 3\n" "  nimbrel disconnect AURORA 3 4 --yes\n"});
     verbs.push_back({"message", "send a one-line message to connections",
                      "Usage: nimbrel message SERVER CONN... TEXT\n"
                      "Send TEXT (at most 80 characters; longer text is cut) to each connection.\n"
                      "Quote TEXT; put -- before it when it starts with a dash.\n",
-                     RunMessage});
+                     RunMessage, true, "",
+                     "  nimbrel message AURORA 2 3 \"Backup at noon\"\n"});
 }
 
 }  // namespace nimbrel::cli

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cli/cli_error.h"
+#include "cli/confirm.h"
 #include "cli/context.h"
 #include "cli/describe.h"
 #include "cli/interrupt.h"
@@ -155,12 +156,18 @@ bool StillMounted(std::int16_t index, std::int16_t number) {
     return !IsEmptySlot(again);
 }
 
-void DismountOne(Context& c, const VolumeRecord& v) {
+// Refusals known before anything is sent (and before the question).
+void CheckDismountable(Context& c, const VolumeRecord& v) {
     const std::string name = VolumeName(v);
     if (IsDosOrVirtual(v))
         throw UsageError("volume " + name + " is a " + DeviceTypeText(v.DeviceType) + " volume and cannot be dismounted");
     if (NetMgtGetVolumeUsersNo(c.Index(), v.VolumeNumber) != 0)
         throw Refused("Cannot dismount volume '" + name + "' because it is being used.");
+}
+
+void DismountOne(Context& c, const VolumeRecord& v) {
+    const std::string name = VolumeName(v);
+    CheckDismountable(c, v);
     if (v.Shelf >= 1) {
         // A disc in a jukebox goes back to its shelf through the server's dialogs.
         std::int16_t result = NetMgtJBDismountVolume(c.Index(), v.JukeboxIndex + 1, v.Shelf, v.VolumeNumber);
@@ -180,10 +187,29 @@ void RunDismount(Context& c) {
     Word(c.args, 1, "volume NAME");
     Session& s = c.Login();
     c.out.Doc().Set("server", s.ServerName());
-    Json done = Json::Array();
+    // Every volume found before the question; the question names them and their users.
+    std::vector<VolumeRecord> volumes;
+    std::vector<PlannedRequest> planned;
+    std::string named;
     for (std::size_t n = 1; n < c.args.words.size(); ++n) {
+        volumes.push_back(FindVolume(s.Index(), c.args.words[n]));
+        const VolumeRecord& v = volumes.back();
+        CheckDismountable(c, v);
+        const bool disc = v.Shelf >= 1;
+        planned.push_back({disc ? "NetMgtJBDismountVolume" : "NetMgtDismountVolume",
+                           disc ? std::vector<std::pair<std::string, std::string>>{
+                                      {"server", s.ServerName()}, {"jukebox", std::to_string(v.JukeboxIndex + 1)},
+                                      {"shelf", std::to_string(v.Shelf)}, {"volume", std::to_string(v.VolumeNumber)}}
+                                : std::vector<std::pair<std::string, std::string>>{
+                                      {"server", s.ServerName()}, {"volume", std::to_string(v.VolumeNumber)}}});
+        named += (named.empty() ? "" : ", ") + VolumeName(v) + (disc ? " (back to shelf " + std::to_string(v.Shelf) + ")" : "");
+    }
+    if (!Proceed(c, "Dismount " + named + " on " + s.ServerName() + "? Workstations lose the volume until it is mounted again.",
+                 planned))
+        return;
+    Json done = Json::Array();
+    for (const VolumeRecord& v : volumes) {
         CheckInterrupted();
-        VolumeRecord v = FindVolume(s.Index(), c.args.words[n]);
         try {
             DismountOne(c, v);
         } catch (...) {
@@ -242,7 +268,8 @@ void AddVolumeVerbs(std::vector<Verb>& verbs) {
                      "List the mounted volumes: number, device type, name and description (the\n"
                      "path of a DOS volume; the unit and jukebox shelf, master or slave of a CD\n"
                      "volume; Mirrorplex state with its progress; (P) (I) (G) (R) flags).\n",
-                     RunVolumes});
+                     RunVolumes, true, "",
+                     "  nimbrel volumes AURORA\n" "  nimbrel volumes AURORA --format tsv --no-headers | cut -f3\n"});
     verbs.push_back({"volume", "one volume: info, path, users or trustees",
                      "Usage: nimbrel volume SERVER VOLUME [info|path|users|trustees [DIR]]\n"
                      "VOLUME is a volume name (any case, colon optional) or number.\n"
@@ -252,20 +279,23 @@ void AddVolumeVerbs(std::vector<Verb>& verbs) {
                      "  trustees   the trustees of the volume's root, or of DIR below it, with their\n"
                      "             rights mask (1 read, 2 write, 4 open, 8 create, 16 erase,\n"
                      "             32 access control, 64 file scan, 128 modify)\n",
-                     RunVolume});
+                     RunVolume, true, "",
+                     "  nimbrel volume AURORA SYS\n" "  nimbrel volume AURORA REFLIB users\n" "  nimbrel volume AURORA SYS trustees HOME\\MARY\n"});
     verbs.push_back({"dismount", "dismount volumes",
-                     "Usage: nimbrel dismount SERVER VOLUME... [--answer KEY]...\n"
+                     "Usage: nimbrel dismount SERVER VOLUME... [--answer ok|cancel|retry]... [--yes|--dry-run]\n"
                      "Dismount each volume. A volume in use, a DOS volume and a virtual volume are\n"
                      "refused. A jukebox disc goes back to its shelf; the server's dialogs are shown\n"
                      "(see nimbrel jukebox --help for --answer). The volume list is read again to\n"
                      "confirm; a volume still mounted is a refusal (exit status 1).\n",
-                     RunDismount});
+                     RunDismount, true, "answer yes dry-run",
+                     "  nimbrel dismount AURORA REFLIB\n" "  nimbrel dismount AURORA ARCHIVE1 --answer ok --yes\n"});
     verbs.push_back({"rename", "rename a volume",
                      "Usage: nimbrel rename SERVER VOLUME NEW-NAME\n"
                      "Give a mounted CD volume a new name: upper case, the part before any colon,\n"
                      "at least two characters, not the name of another volume. A volume in use or\n"
                      "being copied is refused. The server confirms by reading the name back.\n",
-                     RunRename});
+                     RunRename, true, "",
+                     "  nimbrel rename AURORA OLDREF NEWREF\n"});
     AddMirrorVerb(verbs);
 }
 

@@ -56,7 +56,7 @@ VolumeRecord FindVolume(std::int16_t index, const std::string& nameOrNumber) {
     if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c); }))
         for (const auto& v : volumes)
             if (std::to_string(v.VolumeNumber) == wanted) return v;
-    throw Refused("no mounted volume '" + nameOrNumber + "' on this server (see nimbrel volumes)");
+    throw NotFound("no mounted volume '" + nameOrNumber + "' on this server (see nimbrel volumes)");
 }
 
 Json VolumeJson(const VolumeRecord& v, const std::string& path) {

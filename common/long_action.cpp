@@ -126,7 +126,8 @@ PulseResult ActionPulse() {
 
 std::string ActionOverdueText() { return LoadText(kTextOverdue, {{"|1", std::to_string(BoundSeconds())}}); }
 
-bool ActionStopped() { return InnermostStoppable() && g_action->stopped; }
+// A program without windows (nimbrel's Ctrl-C) asks through its UI instead.
+bool ActionStopped() { return (InnermostStoppable() && g_action->stopped) || Ui().StopRequested(); }
 
 void ActionRows(long done, long total) {
     if (!g_action) return;

@@ -161,8 +161,19 @@ std::string SettingsFolder() {
     return ".";
 }
 
+namespace {
+// A bare name a program was told to find elsewhere (nimbrel --config FILE).
+std::string redirectedName, redirectedPath;
+}  // namespace
+
+void RedirectSettingsFile(const std::string& fileName, const std::string& path) {
+    redirectedName = fileName;
+    redirectedPath = path;
+}
+
 std::string SettingsFilePath(const std::string& fileName) {
     if (fileName.find('/') != std::string::npos) return fileName;
+    if (!redirectedName.empty() && EqualNoCase(fileName, redirectedName)) return redirectedPath;
     std::string folder = SettingsFolder();
     if (DIR* d = ::opendir(folder.c_str())) {
         std::string found;

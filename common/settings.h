@@ -13,6 +13,8 @@ namespace nimbrel {
 // without regard to case; a name with a '/' is used as it is.
 std::string SettingsFilePath(const std::string& fileName);
 std::string SettingsFolder();
+// From now on the bare name fileName means path (every layer of the process).
+void RedirectSettingsFile(const std::string& fileName, const std::string& path);
 
 std::int32_t ReadSettingInt(const std::string& section, const std::string& key,
                             std::int32_t defaultValue, const std::string& fileName);

@@ -53,6 +53,9 @@ public:
     virtual void ShowWaitWindow(const std::optional<std::string>& text) = 0;
     // Let pending window messages (paints, timers, clicks) run.
     virtual void DoEvents() = 0;
+    // Long scans ask between requests whether the user asked them to stop
+    // (the command line's Ctrl-C); they end early and the caller reports it.
+    virtual bool StopRequested() const { return false; }
     // Busy state: hourglass pointer and mouse capture on or off.
     virtual void SetBusy(bool busy) = 0;
     // Between two requests of a long action: let the windows repaint and, once

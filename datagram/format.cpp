@@ -134,11 +134,21 @@ std::string EthernetAddressText(const EthernetAddress& address) {
     return out;
 }
 
+std::string EthernetAddressColonText(const EthernetAddress& address) {
+    std::string plain = EthernetAddressText(address), out;
+    for (std::size_t i = 0; i < plain.size(); i += 2) out += (i ? ":" : "") + plain.substr(i, 2);
+    return out;
+}
+
 std::optional<EthernetAddress> ParseEthernetAddress(const std::string& text) {
-    if (text.size() != 12) return std::nullopt;
+    // Plain (00A0C9100005) or with a colon after every byte but the last (00:a0:c9:10:00:05).
+    const bool colons = text.size() == 17;
+    if (text.size() != 12 && !colons) return std::nullopt;
+    const std::size_t step = colons ? 3 : 2;
     EthernetAddress out{};
     for (std::size_t i = 0; i < 6; ++i) {
-        int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
+        if (colons && i < 5 && text[step * i + 2] != ':') return std::nullopt;
+        int hi = HexDigit(text[step * i]), lo = HexDigit(text[step * i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
     }

@@ -89,6 +89,9 @@ bool IsValidDatagram(std::span<const std::uint8_t> datagram);
 std::string IpAddressText(const Ipv4Address& address);
 std::optional<Ipv4Address> ParseIpAddress(const std::string& text);
 std::string EthernetAddressText(const EthernetAddress& address);
+// "00:A0:C9:10:00:05", as Linux tools print Ethernet addresses.
+std::string EthernetAddressColonText(const EthernetAddress& address);
+// Plain hexadecimal or the colon form, either case.
 std::optional<EthernetAddress> ParseEthernetAddress(const std::string& text);
 
 // Header fields of a received datagram (the caller checks validity first).

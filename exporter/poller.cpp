@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "common/codepage.h"
 #include "common/error.h"
 #include "common/secret_file.h"
 #include "common/trace.h"
@@ -64,8 +65,8 @@ void ServerPoller::Login() {
     if (target_.protocol == 0) Fail("not found in the server lists of either network");
     std::string password = ReadSecretFile(target_.passwordFile, kSource);
     // Sent in upper case, as the administrator's login dialog sends them.
-    std::transform(password.begin(), password.end(), password.begin(), [](unsigned char c) { return std::toupper(c); });
-    std::string user = UpperAscii(target_.user);
+    password = WireUpperCase(password);
+    std::string user = WireUpperCase(target_.user);
 
     NetMgt_Init_ServerStructureElement(index_, target_.name, target_.protocol,
                                        ServerStructure.size() <= static_cast<std::size_t>(index_));

@@ -13,6 +13,7 @@
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
 #include "common/ui.h"
+#include "datagram/address_check.h"
 #include "datagram/requests.h"
 #include "ipsetter/main_form.h"
 
@@ -181,9 +182,19 @@ void frmServerProperties::cmdOK_Click() {
     if (!CheckName(txtDomainName_, 530, 531, record.domainName)) return;
     if (!CheckAddress(txtIPAddress_, 532, record.ipAddress)) return;
     if (!CheckAddress(txtIPMask_, 533, record.ipMask)) return;
-    if (txtRouterAddress_->text().toStdString() != LoadText(266) &&
-        !CheckAddress(txtRouterAddress_, 534, record.router))
+    const bool hasRouter = txtRouterAddress_->text().toStdString() != LoadText(266);
+    if (hasRouter && !CheckAddress(txtRouterAddress_, 534, record.router)) return;
+    // The same rule as the command line's ip set: a usable mask, and neither
+    // the network's own address nor its broadcast address.
+    const auto router = hasRouter ? std::optional<dg::Ipv4Address>(record.router) : std::nullopt;
+    if (auto fault = dg::CheckIpSettings(record.ipAddress, record.ipMask, router); fault != dg::AddressFault::kNone) {
+        Ui().MessageBox(dg::AddressFaultText(fault, record.ipAddress, record.ipMask, router), kStyleExclamation, "");
+        const bool routerAtFault =
+            fault == dg::AddressFault::kRouterNetworkAddress || fault == dg::AddressFault::kRouterBroadcastAddress;
+        const bool maskAtFault = fault == dg::AddressFault::kMaskNotContiguous || fault == dg::AddressFault::kMaskEmpty;
+        (routerAtFault ? txtRouterAddress_ : maskAtFault ? txtIPMask_ : txtIPAddress_)->setFocus();
         return;
+    }
     if (!QueueSetProperties(record)) {
         // The list was refreshed while the dialog was open.
         Ui().MessageBox(LoadText(535), kStyleExclamation, "");

@@ -18,6 +18,7 @@ packages=(
   samba smbclient libsmbclient-dev libnss-wrapper libuid-wrapper libsocket-wrapper
   prometheus-cpp-dev prometheus
   qt6-translations-l10n appstream
+  zsh fish
 )
 
 missing=()

@@ -28,11 +28,14 @@ if ! grep -qi '^usage: ' <<<"$help"; then
   exit 1
 fi
 commands=$(list_commands <<<"$help")
+examples=""
 if [ -n "$commands" ]; then
   general_headings=$(grep -E '^[A-Z][^:]*:$' <<<"$help" || true)
   help+=$'\n\nCommands in detail:'
   for c in $commands; do
     text=$(ask_help "$program" "$c" 2>/dev/null) || continue
+    # The commands' examples are gathered into one EXAMPLES section.
+    examples+=$(awk '/^Examples:$/ { e = 1; next } /^[^ ]/ { e = 0 } e && NF { print }' <<<"$text")$'\n'
     # Up to the first part the general help already has.
     text=$(awk -v headings="$general_headings" '
       BEGIN { n = split(headings, h, "\n"); for (i = 1; i <= n; i++) seen[h[i]] = 1 }
@@ -40,6 +43,9 @@ if [ -n "$commands" ]; then
       { print }' <<<"$text")
     help+=$'\n'"@@COMMAND $c"$'\n'"$text"
   done
+  if [ -n "${examples//$'\n'/}" ]; then
+    help+=$'\n\nExamples:\n'"$examples"
+  fi
 fi
 if [ -n "$extra" ]; then
   help+=$'\n\n'$(cat "$extra")
@@ -86,7 +92,9 @@ section == "command" && (tolower($0) ~ /^usage: / || $0 ~ /^       /) {
 }
 section == "command" { section = "items"; print ".PP" }
 # "Heading:" or "Heading (a remark):" alone on its line.
-/^[A-Z][^:]*:$/ && length($0) <= 60 { sub(/:$/, ""); heading($0); section = "items"; paragraph = 0; next }
+/^[A-Z][^:]*:$/ && length($0) <= 60 {
+  sub(/:$/, ""); heading($0); section = ($0 == "Examples" ? "examples" : "items"); paragraph = 0; next
+}
 /^$/ { end_block(); paragraph = 1; next }
 # Options straight after the description get their own heading.
 /^  [-\/]/ && section == "description" { heading("Options"); section = "items"; paragraph = 0 }

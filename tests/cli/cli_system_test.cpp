@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -48,10 +50,12 @@ protected:
                {"LANG", "C"}};
     }
 
-    // A call as SUPERVISOR (the environment's password).
+    // A call as SUPERVISOR (the environment's password); ip and servers log in nowhere.
     CliResult Run(std::vector<std::string> args, const std::map<std::string, std::string>& extra = {}) {
-        args.push_back("--user");
-        args.push_back("supervisor");
+        if (args.empty() || (args[0] != "ip" && args[0] != "servers")) {
+            args.push_back("--user");
+            args.push_back("supervisor");
+        }
         auto e = env;
         for (const auto& [k, v] : extra) e[k] = v;
         return RunCli(args, e);
@@ -278,9 +282,11 @@ const ReadCase kReadCases[] = {
          EXPECT_EQ((*old)["datagramVersion"], 1);
          EXPECT_EQ((*old)["ipAddress"], "1.1.1.1");
          EXPECT_TRUE((*old)["router"].is_null());
+         EXPECT_EQ((*Named(d["servers"], "ethernet", "00A0C9100001"))["ethernetColons"], "00:A0:C9:10:00:01");
      },
      [](const std::string& t) {
-         EXPECT_EQ(Row(t, "00A0C9100001"), (std::vector<std::string>{"00A0C9100001", "2", "127.0.10.20", "255.255.255.0",
+         // Tables show the colon form.
+         EXPECT_EQ(Row(t, "00:A0:C9:10:00:01"), (std::vector<std::string>{"00:A0:C9:10:00:01", "2", "127.0.10.20", "255.255.255.0",
                                                                       "127.0.10.1", "AURORA", "nimbrel.test"}));
      }},
 };
@@ -310,14 +316,15 @@ TEST_F(CliTest, MessageAndDisconnectReachTheSimulator) {
     EXPECT_NE(daemon->Control("messages AURORA 2").find("Backup at noon"), std::string::npos);
     EXPECT_NE(daemon->Control("messages AURORA 3").find("Backup at noon"), std::string::npos);
 
-    Json({"disconnect", "AURORA", "3"});
+    Json({"disconnect", "AURORA", "3", "--yes"});
     EXPECT_EQ(daemon->Control("sessions AURORA").find("number=3 "), std::string::npos);
     json left = Json({"connections", "AURORA"});
     EXPECT_FALSE(Named(left["connections"], "user", "JOHN"));
     // The own connection is never disconnected; a number not in use is the server's refusal.
     EXPECT_EQ(Run({"disconnect", "AURORA", "1"}).exitCode, 2);
-    json refused = Json({"disconnect", "AURORA", "40"}, 1);
-    EXPECT_EQ(refused["error"]["kind"], "refused");
+    json refused = Json({"disconnect", "AURORA", "40", "--yes"}, 5);
+    EXPECT_EQ(refused["error"]["kind"], "notFound");
+    EXPECT_EQ(refused["error"]["message"], "connection 40: no such connection (253)") << refused.dump();
     EXPECT_EQ(refused["results"][0]["done"], false);
 }
 
@@ -348,8 +355,8 @@ TEST_F(CliTest, UserLifeCycleThroughTheAdministratorsSequences) {
     }());
     EXPECT_EQ(login.exitCode, 0) << login.err;
 
-    Json({"user", "AURORA", "pete", "delete"});
-    EXPECT_EQ(Run({"user", "AURORA", "pete"}).exitCode, 1);
+    Json({"user", "AURORA", "pete", "delete", "--yes"});
+    EXPECT_EQ(Run({"user", "AURORA", "pete"}).exitCode, 5);
     EXPECT_EQ(Run({"user", "AURORA", "supervisor", "delete"}).exitCode, 2);
 }
 
@@ -362,7 +369,7 @@ TEST_F(CliTest, GroupMembersSetReplacesTheMembership) {
     Json({"group", "AURORA", "night", "members", "remove", "john"});
     EXPECT_EQ(Json({"user", "AURORA", "john"})["user"]["groups"].dump().find("NIGHT"), std::string::npos);
     EXPECT_EQ(Json({"group", "AURORA", "night"})["group"]["members"], json::array({"MARY"}));
-    Json({"group", "AURORA", "night", "delete"});
+    Json({"group", "AURORA", "night", "delete", "--yes"});
     EXPECT_EQ(Json({"groups", "AURORA"})["groups"].dump().find("NIGHT"), std::string::npos);
 }
 
@@ -466,7 +473,7 @@ TEST_F(CliTest, JukeboxDialogsAreAnsweredOrCancelledNeverLeftWaiting) {
     EXPECT_TRUE(Named(Json({"volumes", "AURORA"})["volumes"], "name", "NEWDISC1"));
 
     // The new disc goes back to its shelf through the dismount dialogs.
-    json dismounted = Json({"dismount", "AURORA", "newdisc1"});
+    json dismounted = Json({"dismount", "AURORA", "newdisc1", "--yes"});
     EXPECT_EQ(dismounted["dismounted"], json::array({"NEWDISC1"}));
     EXPECT_FALSE(Named(Json({"volumes", "AURORA"})["volumes"], "name", "NEWDISC1"));
 }
@@ -487,7 +494,7 @@ TEST_F(CliTest, CtrlCWhileWaitingLogsOutAndLeavesTheCopyRunning) {
     EXPECT_EQ(Sessions("AURORA"), sessions);
     json status = Json({"mirror", "AURORA", "status"});
     EXPECT_EQ(status["copying"]["volume"], "REFLIB");
-    Json({"mirror", "AURORA", "abort"});
+    Json({"mirror", "AURORA", "abort", "--yes"});
     EXPECT_TRUE(Json({"mirror", "AURORA", "status"})["copying"].is_null());
 }
 
@@ -517,12 +524,13 @@ TEST_F(CliTest, WaitFollowsTheServersClockWithPlainLinesWhenPiped) {
 // ---------------------------------------------------------------- IP settings
 
 TEST_F(CliTest, IpSetIsTakenAtTheNextReboot) {
-    json set = Json({"ip", "set", "00A0C9100006", "--ip", "127.0.10.46", "--mask", "255.255.255.0", "--name", "lab6"});
+    json set = Json({"ip", "set", "00A0C9100006", "--ip", "127.0.10.46", "--mask", "255.255.255.0", "--name", "lab6",
+                     "--yes"});
     EXPECT_EQ(set["server"]["name"], "LAB6");
     EXPECT_EQ(set["status"], 0);
     // Still the old values until the server restarts.
     EXPECT_EQ((*Named(Json({"ip", "find"})["servers"], "ethernet", "00A0C9100006"))["ipAddress"], "1.1.1.1");
-    Json({"ip", "reboot", "NEWBOX2"});
+    Json({"ip", "reboot", "NEWBOX2", "--yes"});
     daemon->Control("clock step 10000");
     json after = Json({"ip", "find"});
     const json* lab = Named(after["servers"], "ethernet", "00A0C9100006");
@@ -591,6 +599,7 @@ public:
         return true;
     }
     void Type(const std::string& keys) { [[maybe_unused]] auto n = ::write(fd_, keys.data(), keys.size()); }
+    void Signal(int signal) { ::kill(pid_, signal); }
     int Finish() {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline && ReadSome()) {
@@ -638,6 +647,333 @@ TEST_F(CliTest, OnATerminalThePasswordIsAskedWithoutEchoAndDialogsTakeAKey) {
     EXPECT_NE(t.shown.find("no volume was mounted"), std::string::npos) << t.shown;
 }
 
+// ---------------------------------------------------------------- checked before anything is sent
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* said;  // in the message
+};
+
+class RefusedBeforeSending : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
+
+// The server is gone: any request would end in a connect error (3), so a
+// usage error (2) shows that the call stopped before sending anything.
+TEST_P(RefusedBeforeSending, AsAUsageErrorNamingNimbrel) {
+    const UsageCase& c = GetParam();
+    daemon->Control("fault AURORA vanish");
+    auto args = c.args;
+    args.push_back("--json");
+    CliResult r = Run(args);
+    daemon->Control("fault AURORA return");
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("nimbrel: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("Quillon"), std::string::npos) << r.err;
+    json doc = json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << r.out;
+    EXPECT_EQ(doc["error"]["kind"], "usage");
+}
+
+const UsageCase kUsageCases[] = {
+    {"interval_zero", {"mirror", "AURORA", "start", "reflib", "--wait", "--interval", "0"}, "--interval"},
+    {"interval_text", {"jukebox", "AURORA", "1", "scan", "--wait", "--interval", "soon"}, "--interval"},
+    {"answer_unknown", {"jukebox", "AURORA", "1", "mount", "--answer", "maybe"}, "--answer"},
+    {"option_of_another_verb", {"volumes", "AURORA", "--home", "SYS:X"}, "--home is not an option of nimbrel volumes"},
+    {"ip_option_on_a_server_verb", {"info", "AURORA", "--mask", "255.255.255.0"}, "--mask is not an option"},
+    {"dot_dot_home", {"user", "AURORA", "pete", "add", "--home", "SYS:HOME\\..\\..\\ETC"}, "'..'"},
+    {"unknown_format", {"volumes", "AURORA", "--format", "xml"}, "--format"},
+    {"json_against_tsv", {"volumes", "AURORA", "--json", "--format", "tsv"}, "contradict"},
+    {"new_password_file_a_folder", {"user", "AURORA", "mary", "passwd", "--new-password-file", "/"},
+     "not a regular file"},
+    {"dry_run_of_a_change_that_does_not_ask", {"user", "AURORA", "pete", "add", "--dry-run"}, "--dry-run is not for user add"},
+    {"yes_for_a_start", {"mirror", "AURORA", "start", "reflib", "--yes"}, "--yes is not for mirror start"},
+    {"mask_with_a_gap", {"ip", "set", "00A0C9100006", "--mask", "255.0.255.0"}, "not contiguous"},
+    {"network_address", {"ip", "set", "00A0C9100006", "--ip", "127.0.10.0", "--mask", "255.255.255.0"},
+     "network address"},
+    {"broadcast_address", {"ip", "set", "00A0C9100006", "--ip", "127.0.10.255", "--mask", "255.255.255.0"},
+     "broadcast address"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, RefusedBeforeSending, ::testing::ValuesIn(kUsageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- new passwords
+
+struct NewPasswordCase {
+    const char* name;
+    std::vector<std::string> extra;  // options
+    std::map<std::string, std::string> env;
+    int exitCode;
+};
+
+class NewPasswords : public CliTest, public ::testing::WithParamInterface<NewPasswordCase> {};
+
+TEST_P(NewPasswords, AnEmptyOrUnreadablePasswordIsNeverSet) {
+    const NewPasswordCase& c = GetParam();
+    std::filesystem::create_directories(dir.File("a-folder"));
+    dir.Write("empty.pw", "");
+    auto set = Run({"user", "AURORA", "mary", "passwd"}, {{"NIMBREL_NEW_PASSWORD", "MARY1"}});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+
+    std::vector<std::string> args = {"user", "AURORA", "mary", "passwd"};
+    for (auto a : c.extra) {
+        if (a == "FOLDER") a = dir.File("a-folder");
+        if (a == "EMPTY") a = dir.File("empty.pw");
+        args.push_back(a);
+    }
+    auto e = env;
+    e.erase("NIMBREL_NEW_PASSWORD");
+    for (const auto& [k, v] : c.env) e[k] = v;
+    args.push_back("--user");
+    args.push_back("supervisor");
+    CliResult r = RunCli(args, e);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    // Unless asked for, the empty password never logs MARY in, and the old one still does.
+    auto as = [&](const std::string& password) {
+        auto m = env;
+        m["NIMBREL_PASSWORD"] = password;
+        return RunCli({"info", "AURORA", "--user", "mary"}, m).exitCode;
+    };
+    if (c.exitCode != 0) {
+        EXPECT_EQ(as(""), 3);
+        EXPECT_EQ(as("MARY1"), 0);
+    } else {
+        EXPECT_NE(as("MARY1"), 0);
+    }
+}
+
+const NewPasswordCase kNewPasswordCases[] = {
+    {"file_is_a_folder", {"--new-password-file", "FOLDER"}, {}, 2},
+    {"empty_file", {"--new-password-file", "EMPTY"}, {}, 2},
+    {"empty_variable", {}, {{"NIMBREL_NEW_PASSWORD", ""}}, 2},
+    {"empty_asked_for", {"--new-password-file", "EMPTY", "--empty-password"}, {}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, NewPasswords, ::testing::ValuesIn(kNewPasswordCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- user add refusals
+
+struct AddCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::optional<int> status;
+    const char* said;
+};
+
+class UserAddRefusals : public CliTest, public ::testing::WithParamInterface<AddCase> {};
+
+TEST_P(UserAddRefusals, NothingIsCreatedAndTheRightStatusIsShown) {
+    const AddCase& c = GetParam();
+    json before = Json({"users", "AURORA"});
+    json doc = Json(c.args, c.exitCode);
+    if (c.status) {
+        EXPECT_EQ(doc["error"]["status"], *c.status) << doc.dump();
+    }
+    EXPECT_NE(doc["error"]["message"].get<std::string>().find(c.said), std::string::npos) << doc.dump();
+    EXPECT_EQ(Json({"users", "AURORA"})["users"], before["users"]);
+}
+
+const AddCase kAddCases[] = {
+    // The server refuses a blank name with 154; the read-back afterwards would say 252.
+    {"blank_name", {"user", "AURORA", " ", "add"}, 1, 154, "the name is not valid (154)"},
+    {"home_on_a_missing_volume", {"user", "AURORA", "pete", "add", "--home", "NOVOL:PETE"}, 5, std::nullopt,
+     "NOVOL"},
+    {"home_folders_on_a_missing_volume", {"user", "AURORA", "pete", "add", "--home", "NOVOL:\\HOME\\PETE"}, 5,
+     std::nullopt, "NOVOL"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, UserAddRefusals, ::testing::ValuesIn(kAddCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- interrupting scans
+
+class ScanInterrupted : public CliTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScanInterrupted, CtrlCStopsTheScanAndLogsOut) {
+    const int sessions = Sessions("AURORA");
+    daemon->Control("fault AURORA delay 400");
+    CliProcess p({GetParam(), "AURORA", "--user", "supervisor"}, env);
+    for (int i = 0; i < 200 && Sessions("AURORA") == sessions; ++i) ::usleep(20000);
+    ASSERT_EQ(Sessions("AURORA"), sessions + 1);
+    p.Signal(SIGINT);
+    CliResult r = p.Finish();
+    daemon->Control("fault AURORA clear");
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_TRUE(r.out.empty()) << "a cut list was printed: " << r.out;
+    EXPECT_EQ(Sessions("AURORA"), sessions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, ScanInterrupted, ::testing::Values("users", "groups"));
+
+// ---------------------------------------------------------------- confirmation and dry runs
+
+struct DestructiveCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* request;  // the first request a dry run names
+    std::function<bool(CliTest&)> untouched;
+};
+
+class Destructive : public CliTest, public ::testing::WithParamInterface<DestructiveCase> {
+public:
+    bool HasUser(const std::string& user) { return Run({"user", "AURORA", user}).exitCode == 0; }
+    bool HasGroup(const std::string& group) { return Run({"group", "AURORA", group}).exitCode == 0; }
+    bool HasVolume(const std::string& volume) { return Run({"volume", "AURORA", volume}).exitCode == 0; }
+    bool HasConnection(int n) { return daemon->Control("sessions AURORA").find("number=" + std::to_string(n) + " ") != std::string::npos; }
+};
+
+TEST_P(Destructive, WithoutATerminalNeedsYesAndADryRunSendsNothing) {
+    const DestructiveCase& c = GetParam();
+    CliResult refused = Run(c.args);
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;
+    EXPECT_NE(refused.err.find("--yes"), std::string::npos) << refused.err;
+    EXPECT_TRUE(c.untouched(*this));
+
+    auto args = c.args;
+    args.push_back("--dry-run");
+    json dry = Json(args);
+    EXPECT_EQ(dry["dryRun"], true);
+    ASSERT_FALSE(dry["requests"].empty()) << dry.dump();
+    EXPECT_EQ(dry["requests"][0]["request"], c.request);
+    EXPECT_TRUE(c.untouched(*this));
+
+    args.back() = "--yes";
+    CliResult done = Run(args);
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_FALSE(c.untouched(*this)) << "the change itself did not happen";
+}
+
+const DestructiveCase kDestructiveCases[] = {
+    {"user_delete", {"user", "AURORA", "john", "delete"}, "NetMgtDeleteUserAccount",
+     [](CliTest& t) { return static_cast<Destructive&>(t).HasUser("john"); }},
+    {"group_delete", {"group", "AURORA", "readers", "delete"}, "NetMgtDeleteGroup",
+     [](CliTest& t) { return static_cast<Destructive&>(t).HasGroup("readers"); }},
+    {"disconnect", {"disconnect", "AURORA", "3"}, "NetMgtDisconnectConnID",
+     [](CliTest& t) { return static_cast<Destructive&>(t).HasConnection(3); }},
+    {"dismount", {"dismount", "AURORA", "oldref"}, "NetMgtDismountVolume",
+     [](CliTest& t) { return static_cast<Destructive&>(t).HasVolume("oldref"); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, Destructive, ::testing::ValuesIn(kDestructiveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, IpSetKeepsPendingValuesWarnsAndTakesTheColonForm) {
+    // A dry run names the request and its values and sends none.
+    json dry = Json({"ip", "set", "00:a0:c9:10:00:06", "--ip", "127.0.10.46", "--mask", "255.255.255.0", "--dry-run"});
+    EXPECT_EQ(dry["requests"][0]["request"], "SetProperties");
+    EXPECT_EQ(dry["requests"][0]["arguments"]["ip"], "127.0.10.46");
+    CliResult first = Run({"ip", "set", "00:a0:c9:10:00:06", "--ip", "127.0.10.46", "--mask", "255.255.255.0", "--yes"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.err.find("pending"), std::string::npos) << first.err;
+    // The second call keeps the first one's address and says what is pending.
+    auto args = std::vector<std::string>{"ip", "set", "00A0C9100006", "--name", "lab7", "--yes", "--json"};
+    CliResult second = Run(args);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.err.find("pending until the server reboots (ip 127.0.10.46"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("this call changes name NEWBOX2 -> LAB7"), std::string::npos) << second.err;
+    json sent = json::parse(second.out);
+    EXPECT_EQ(sent["server"]["ipAddress"], "127.0.10.46");
+    EXPECT_EQ(sent["server"]["name"], "LAB7");
+
+    Json({"ip", "reboot", "00:A0:C9:10:00:06", "--yes"});
+    daemon->Control("clock step 10000");
+    json found = Json({"ip", "find"});
+    const json* lab = Named(found["servers"], "ethernet", "00A0C9100006");
+    ASSERT_TRUE(lab);
+    EXPECT_EQ((*lab)["ipAddress"], "127.0.10.46");
+    EXPECT_EQ((*lab)["name"], "LAB7");
+    // Taken by the reboot: nothing is pending any more.
+    CliResult third = Run({"ip", "set", "00A0C9100006", "--domain", "lab.test", "--yes"});
+    EXPECT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_EQ(third.err.find("pending"), std::string::npos) << third.err;
+}
+
+// ---------------------------------------------------------------- formats
+
+TEST_F(CliTest, TsvWithoutHeadersAndHumanSizes) {
+    CliResult tsv = Run({"users", "AURORA", "--format", "tsv", "--no-headers"});
+    ASSERT_EQ(tsv.exitCode, 0) << tsv.err;
+    std::istringstream lines(tsv.out);
+    std::string first;
+    std::getline(lines, first);
+    EXPECT_EQ(first, "ADMIN\tSYS:HOME\\ADMIN");
+    CliResult headed = Run({"groups", "AURORA", "--format", "tsv"});
+    EXPECT_EQ(headed.out.substr(0, headed.out.find('\n')), "GROUP");
+
+    CliResult exact = Run({"mirror", "AURORA", "status"});
+    CliResult human = Run({"mirror", "AURORA", "status", "--human"});
+    ASSERT_EQ(human.exitCode, 0) << human.err;
+    EXPECT_EQ(Pair(exact.out, "Total"), "4294967295 bytes") << exact.out;
+    EXPECT_EQ(Pair(human.out, "Total"), "4.0 GiB") << human.out;
+    // JSON stays exact whatever --human says.
+    EXPECT_EQ(Json({"mirror", "AURORA", "status", "--human"})["totalBytes"],
+              Json({"mirror", "AURORA", "status"})["totalBytes"]);
+}
+
+TEST_F(CliTest, ConfigFileNamesOtherSavedLists) {
+    std::filesystem::create_directories(dir.File("elsewhere"));
+    dir.Write("elsewhere/other.ini", "[NCP SERVERS]\r\nServer1=ZEPHYR\r\n");
+    json other = Json({"servers", "--config", dir.File("elsewhere/other.ini")});
+    EXPECT_TRUE(Named(other["servers"], "name", "ZEPHYR")) << other.dump();
+    json usual = Json({"servers", "--saved"});
+    EXPECT_FALSE(Named(usual["servers"], "name", "ZEPHYR")) << usual.dump();
+    EXPECT_EQ(Run({"servers", "--config", dir.File("elsewhere")}).exitCode, 2);
+}
+
+TEST_F(CliTest, ConfirmationOnATerminalNamesTheTargetAndTakesOneKey) {
+    {
+        Terminal t({"user", "AURORA", "john", "delete", "--user", "supervisor"}, env);
+        ASSERT_TRUE(t.WaitFor("Delete user JOHN from AURORA?")) << t.shown;
+        ASSERT_TRUE(t.WaitFor("[y/N]")) << t.shown;
+        t.Type("n");
+        EXPECT_EQ(t.Finish(), 2) << t.shown;
+    }
+    EXPECT_EQ(Run({"user", "AURORA", "john"}).exitCode, 0);
+    Terminal t({"user", "AURORA", "john", "delete", "--user", "supervisor"}, env);
+    ASSERT_TRUE(t.WaitFor("[y/N]")) << t.shown;
+    t.Type("y");
+    EXPECT_EQ(t.Finish(), 0) << t.shown;
+    EXPECT_EQ(Run({"user", "AURORA", "john"}).exitCode, 5);
+}
+
+// ---------------------------------------------------------------- signals during a dialog
+
+class DialogSignals : public CliTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DialogSignals, TheWaitingDialogIsCancelledAndTheJukeboxFreed) {
+    const int sessions = Sessions("AURORA");
+    {
+        Terminal t({"jukebox", "AURORA", "1", "mount", "--user", "supervisor"}, env);
+        ASSERT_TRUE(t.WaitFor("c=cancel")) << t.shown;
+        t.Signal(GetParam());
+        EXPECT_EQ(t.Finish(), 130) << t.shown;
+    }
+    EXPECT_EQ(Sessions("AURORA"), sessions);
+    // Not left waiting for a key: the next mount gets its own dialog and mounts.
+    json mounted = Json({"jukebox", "AURORA", "1", "mount", "--answer", "ok"});
+    EXPECT_EQ(mounted["mounted"].size(), 1u) << mounted.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, DialogSignals, ::testing::Values(SIGINT, SIGHUP, SIGQUIT),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGINT ? "interrupt" : info.param == SIGHUP ? "hangup" : "quit");
+                         });
+
+TEST(CliHelp, AloneAShortUsageOnStderr) {
+    CliResult alone = RunCli({}, {});
+    EXPECT_EQ(alone.exitCode, 2);
+    EXPECT_TRUE(alone.out.empty()) << alone.out;
+    EXPECT_EQ(alone.err.rfind("Usage: nimbrel COMMAND", 0), 0u) << alone.err;
+    EXPECT_LT(std::count(alone.err.begin(), alone.err.end(), '\n'), 6) << "the short usage grew into the full help";
+    CliResult help = RunCli({"--help"}, {});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.err.empty());
+    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+}
+
 TEST(CliHelp, EveryVerbHasHelpWithoutAServer) {
     CliResult all = RunCli({"--help"}, {});
     ASSERT_EQ(all.exitCode, 0);
@@ -651,6 +987,10 @@ TEST(CliHelp, EveryVerbHasHelpWithoutAServer) {
         CliResult r = RunCli({v, "--help"}, {});
         EXPECT_EQ(r.exitCode, 0) << v;
         EXPECT_NE(r.out.find("Usage: nimbrel " + v), std::string::npos) << v;
+        // Ends with examples of the verb itself.
+        const auto examples = r.out.find("\nExamples:\n  ");
+        ASSERT_NE(examples, std::string::npos) << v;
+        EXPECT_NE(r.out.find("  nimbrel " + v + " ", examples), std::string::npos) << v;
     }
     CliResult version = RunCli({"--version"}, {});
     EXPECT_EQ(version.exitCode, 0);

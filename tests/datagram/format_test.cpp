@@ -163,4 +163,9 @@ TEST(DatagramFormat, AddressAndEthernetTexts) {
     EXPECT_EQ(dg::ParseEthernetAddress("00a0c91f2b3c"), kServer);
     EXPECT_FALSE(dg::ParseEthernetAddress("00A0C91F2B3"));
     EXPECT_FALSE(dg::ParseEthernetAddress("00A0C91F2B3G"));
+    // The colon form, as Linux tools print it.
+    EXPECT_EQ(dg::EthernetAddressColonText(kServer), "00:A0:C9:1F:2B:3C");
+    EXPECT_EQ(dg::ParseEthernetAddress("00:a0:c9:1f:2b:3c"), kServer);
+    for (const char* bad : {"00:A0:C9:1F:2B:3", "00-A0-C9-1F-2B-3C", "00:A0:C91F:2B:3C:", "00:A0:C9:1F:2B:3G"})
+        EXPECT_FALSE(dg::ParseEthernetAddress(bad)) << bad;
 }

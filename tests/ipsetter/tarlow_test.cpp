@@ -245,6 +245,19 @@ private slots:
         QTest::newRow("mask all ones") << "txtIPMask" << "255.255.255.255" << "IP mask is not valid.";
         QTest::newRow("mask text") << "txtIPMask" << "mask" << "IP mask is not valid.";
         QTest::newRow("router short") << "txtRouterAddress" << "127.0.10" << "Router IP address is not valid.";
+        // The combination, with AURORA's other values (127.0.10.20, 255.255.255.0, router 127.0.10.1).
+        QTest::newRow("mask with a gap") << "txtIPMask" << "255.0.255.0"
+                                         << "The IP mask 255.0.255.0 is not contiguous: its one bits must all come "
+                                            "before its zero bits.";
+        QTest::newRow("ip network address") << "txtIPAddress" << "127.0.10.0"
+                                            << "The IP address 127.0.10.0 is the network address of its network "
+                                               "(mask 255.255.255.0).";
+        QTest::newRow("ip broadcast address") << "txtIPAddress" << "127.0.10.255"
+                                              << "The IP address 127.0.10.255 is the broadcast address of its "
+                                                 "network (mask 255.255.255.0).";
+        QTest::newRow("router broadcast") << "txtRouterAddress" << "127.0.10.255"
+                                          << "The router IP address 127.0.10.255 is the broadcast address of the "
+                                             "server's network (mask 255.255.255.0).";
     }
 
     void propertiesValidation() {

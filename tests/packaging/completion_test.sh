@@ -30,15 +30,16 @@ expect() {
 mkdir -p "$scratch/files/pwdir"
 touch "$scratch/files/pw.txt" "$scratch/files/other"
 cp "$fake" "$scratch/fake"
+export PATH="$scratch:$PATH"  # the scripts ask "fake servers --saved"
 chmod +x "$scratch/fake"
 bash "$tools/help-to-completion.sh" "$scratch/fake" fake "$scratch/fake.bash"
 source "$scratch/fake.bash"
 
 f=$scratch/files
-expect "broken info servers" fake ""
+expect "broken info servers volume" fake ""
 expect "info" fake in
 expect "--help --json --password-file --protocol --user --version" fake --
-expect "--help --json --search --version" fake servers --
+expect "--help --json --saved --search --version" fake servers --
 expect "" fake servers ""
 expect "--help --json --password-file --protocol --user --version" fake info --
 expect "ncp smb" fake info --protocol ""
@@ -47,6 +48,29 @@ expect "" fake info --user ""
 expect "$f/pw.txt $f/pwdir" fake info --password-file "$f/pw"
 expect "--json" fake broken --j
 expect "--user" fake --user ADMIN info --u
+# Words after the command: servers from the saved lists, sub-actions by position.
+expect "ALPHA BETA" fake volume ""
+expect "info trustees users" fake volume ALPHA SYS ""
+expect "info trustees users" fake volume --user ADMIN ALPHA SYS ""
+expect "set" fake volume ALPHA SYS trustees ""
+expect "none read" fake volume ALPHA SYS trustees set MARY ""
+expect "" fake volume ALPHA SYS trustees set ""
+
+# zsh and fish get the same words from the same lists.
+bash "$tools/help-to-completion.sh" "$scratch/fake" fake "$scratch/fake.bash" "$scratch/_fake" "$scratch/fake.fish"
+if command -v zsh >/dev/null; then
+  got=$(PATH="$scratch:$PATH" zsh -c 'autoload -U +X compinit && compinit -u -D; source "$1"; setopt ksharrays
+    COMP_WORDS=(fake volume ALPHA SYS ""); COMP_CWORD=4; COMPREPLY=(); _fake_complete; print -- ${(o)COMPREPLY[@]}' zsh "$scratch/_fake")
+  [ "$got" = "info trustees users" ] || fail "zsh: got '$got'"
+fi
+if command -v fish >/dev/null; then
+  got=$(PATH="$scratch:$PATH" fish -c 'source $argv[1]; complete -C "fake volume ALPHA SYS "' "$scratch/fake.fish" |
+        cut -f1 | sort | tr '\n' ' ' | sed 's/ $//')
+  [ "$got" = "info trustees users" ] || fail "fish: got '$got'"
+  got=$(PATH="$scratch:$PATH" fish -c 'source $argv[1]; complete -C "fake info --protocol "' "$scratch/fake.fish" |
+        cut -f1 | sort | tr '\n' ' ' | sed 's/ $//')
+  [ "$got" = "ncp smb" ] || fail "fish option values: got '$got'"
+fi
 
 # The installed scripts: each for an installed program, all its options.
 shopt -s nullglob
