@@ -12,6 +12,7 @@
 #include "common/trace.h"
 #include "common/version.h"
 #include "console/remote_console.h"
+#include "common/long_action.h"
 #include "console/texts_table.h"
 #include "datagram/workstation_address.h"
 #include "network/workstation_connection.h"
@@ -20,6 +21,17 @@
 #include "platform/qt/dbus_automation.h"
 
 namespace {
+
+// Ends the process once no action is on the stack: a load ended from outside
+// still waits for its current request, and a quit would be refused while its
+// window may not close, so the end is asked again until it can happen.
+void EndWhenIdle() {
+    if (nimbrel::ActionRunning()) {
+        QTimer::singleShot(250, qApp, &EndWhenIdle);
+        return;
+    }
+    QCoreApplication::exit(0);
+}
 
 bool HasArgument(int argc, char** argv, const char* wanted) {
     for (int i = 1; i < argc; ++i)
@@ -66,7 +78,7 @@ int main(int argc, char** argv) {
     nimbrel::platform::SetAutomationFactory(&factory);
     nimbrel::platform::DBusAutomationServer server;
     // The bus reply of the last call must leave before the process does.
-    auto endProcess = [] { QTimer::singleShot(250, qApp, &QCoreApplication::quit); };
+    auto endProcess = [] { QTimer::singleShot(250, qApp, &EndWhenIdle); };
     // One console per process (the server table and the console's state are
     // the process's): the bus starts a new Corvane for each console.
     if (!server.RegisterClass(nimbrel::console::kProgId, [endProcess] {

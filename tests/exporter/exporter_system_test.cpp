@@ -156,7 +156,7 @@ TEST_F(ExporterSystem, PageParsesAndFollowsTheSimulator) {
     EXPECT_TRUE(Becomes(R"(nimbrel_mirrorplex_failed{server="AURORA",volume="REFLIB"})", 1));
     EXPECT_TRUE(Becomes(R"(nimbrel_mirrorplex_copying{server="AURORA",volume="REFLIB"})", 0));
     // A volume goes.
-    ASSERT_EQ(RunNimbrel("dismount AURORA PATENTS"), 0) << dir.Read("nimbrel.log");
+    ASSERT_EQ(RunNimbrel("dismount AURORA PATENTS --yes"), 0) << dir.Read("nimbrel.log");
     EXPECT_TRUE(Becomes(R"(nimbrel_volume_mounted{server="AURORA",volume="PATENTS"})", 0));
 }
 

@@ -63,8 +63,8 @@ TEST_F(SmbCliTest, TheMainVerbsWorkOverSmb) {
 
 TEST_F(SmbCliTest, RightsAreThoseOfTheSessionsUser) {
     CliResult refused = Run({"user", "AURORA", "SMBMARY", "add"}, "mary", kMaryPassword);
-    EXPECT_EQ(refused.exitCode, 1) << refused.err;
-    EXPECT_EQ(Supervisor({"user", "AURORA", "SMBMARY"}).exitCode, 1) << "MARY's attempt created the user";
+    EXPECT_EQ(refused.exitCode, 6) << refused.err;  // forbidden
+    EXPECT_EQ(Supervisor({"user", "AURORA", "SMBMARY"}).exitCode, 5) << "MARY's attempt created the user";
 
     CliResult added = Supervisor({"user", "AURORA", "SMBSUP", "add", "--home", "SYS:\\SMBHOMES\\SMBSUP"});
     ASSERT_EQ(added.exitCode, 0) << added.err;
