@@ -111,9 +111,9 @@ private slots:
                              << "[Network]\nClient=sim\nProviderSocket=/run/user/1/p.sock\nSharesRoot=/srv/shares\n\n"
                                 "[Datagram]\nPort=5100\nBroadcastAddress=127.255.255.255\n";
         // A socket path typed before switching away from sim is not kept.
-        QTest::newRow("mounts") << "mounts" << "/run/user/1/p.sock" << "/mnt/nimbrel" << "6100" << "10.0.0.255"
+        QTest::newRow("mounts") << "mounts" << "/run/user/1/p.sock" << "/mnt/nimbrel" << "6100" << "127.0.255.255"
                                 << "[Network]\nClient=mounts\nSharesRoot=/mnt/nimbrel\n\n"
-                                   "[Datagram]\nPort=6100\nBroadcastAddress=10.0.0.255\n";
+                                   "[Datagram]\nPort=6100\nBroadcastAddress=127.0.255.255\n";
     }
     void firstRunWritesTheChosenNetwork() {
         QFETCH(QString, client);
