@@ -16,6 +16,7 @@
 #include "netmgt/connection_requests.h"
 #include "netmgt/server_requests.h"
 #include "netmgt/server_table.h"
+#include "netmgt/version_number.h"
 #include "network/discovery.h"
 #include "network/workstation_connection.h"
 
@@ -27,12 +28,6 @@ constexpr std::size_t kMessageLimit = 80;
 
 std::string ProtocolText(std::int16_t protocol) {
     return protocol == kProtocolNcp ? "ncp" : protocol == kProtocolSmb ? "smb" : "";
-}
-
-std::string VersionText(std::int16_t version) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d.%02d", version / 1000, (version % 1000) / 10);
-    return text;
 }
 
 Json ProtocolList(std::int16_t protocols) {
@@ -111,7 +106,7 @@ void RunInfo(Context& c) {
     info.Set("name", Clean(i.Name));
     info.Set("protocol", ProtocolText(s.Protocol()));
     info.Set("user", s.UserName());
-    info.Set("version", VersionText(i.Version));
+    info.Set("version", VersionNumberText(i.Version));
     info.Set("versionNumber", i.Version);
     info.Set("protocols", ProtocolList(i.Protocols));
     info.Set("netWareName", Clean(i.NetWareName));
@@ -140,7 +135,7 @@ void RunInfo(Context& c) {
                               : "-";
     PrintPairs(c.out.Text(), {
                                  {"Server", Clean(i.Name)},
-                                 {"Version", VersionText(i.Version)},
+                                 {"Version", VersionNumberText(i.Version)},
                                  {"Logged in as", s.UserName() + " over " + ProtocolText(s.Protocol())},
                                  {"Protocols", ProtocolNames(i.Protocols)},
                                  {"NetWare name", Clean(i.NetWareName)},

@@ -1,8 +1,9 @@
 #include "exporter/metrics.h"
 
-#include <cstdio>
 #include <functional>
 #include <map>
+
+#include "netmgt/version_number.h"
 
 namespace nimbrel::exporter {
 
@@ -12,12 +13,6 @@ using prometheus::ClientMetric;
 using prometheus::MetricFamily;
 using prometheus::MetricType;
 using Labels = std::vector<ClientMetric::Label>;
-
-std::string VersionText(std::int16_t version) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d.%02d", version / 1000, (version % 1000) / 10);
-    return text;
-}
 
 std::string Protocols(std::int16_t bits) {
     std::string text;
@@ -77,7 +72,7 @@ void AddServer(Page& p, const ServerSnapshot& s) {
     if (!s.everUp) return;
     const ServerInformation& i = s.info;
     p.Add("nimbrel_server_info", G, "Version, networks and names of the server; the value is always 1.",
-          with({{"version", VersionText(i.Version)},
+          with({{"version", VersionNumberText(i.Version)},
                 {"protocols", Protocols(i.Protocols)},
                 {"netware_name", NetworkName(i, 1, i.NetWareName)},
                 {"microsoft_name", NetworkName(i, 2, i.MicrosoftName)},
