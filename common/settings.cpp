@@ -70,14 +70,8 @@ struct IniFile {
     bool exists = false;
 };
 
-IniFile Load(const std::string& path) {
+IniFile Parse(const std::string& all) {
     IniFile f;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return f;
-    f.exists = true;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string all = ss.str();
     if (all.find("\r\n") != std::string::npos) f.eol = "\r\n";
     std::size_t pos = 0;
     while (pos < all.size()) {
@@ -88,6 +82,16 @@ IniFile Load(const std::string& path) {
         if (nl == std::string::npos) break;
         pos = nl + 1;
     }
+    return f;
+}
+
+IniFile Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::stringstream ss;
+    ss << in.rdbuf();
+    IniFile f = Parse(ss.str());
+    f.exists = true;
     return f;
 }
 
@@ -111,6 +115,14 @@ long FindKey(const IniFile& f, long s, const std::string& key) {
     for (std::size_t i = static_cast<std::size_t>(s) + 1; i < end; ++i)
         if (f.lines[i].kind == Line::kKey && EqualNoCase(f.lines[i].name, key)) return static_cast<long>(i);
     return -1;
+}
+
+// A key's value (cut at the classic length), else the default.
+std::string TextOf(const IniFile& f, const std::string& section, const std::string& key,
+                   const std::string& defaultValue) {
+    long k = FindKey(f, FindSection(f, section), key);
+    if (k < 0) return Utf8Left(defaultValue, kMaxValueCharacters);
+    return Utf8Left(f.lines[static_cast<std::size_t>(k)].value, kMaxValueCharacters);
 }
 
 void MakeFolders(const std::string& path) {
@@ -191,10 +203,7 @@ std::string SettingsFilePath(const std::string& fileName) {
 
 std::string ReadSettingText(const std::string& section, const std::string& key, const std::string& defaultValue,
                             const std::string& fileName) {
-    IniFile f = Load(SettingsFilePath(fileName));
-    long k = FindKey(f, FindSection(f, section), key);
-    if (k < 0) return Utf8Left(defaultValue, kMaxValueCharacters);
-    return Utf8Left(f.lines[static_cast<std::size_t>(k)].value, kMaxValueCharacters);
+    return TextOf(Load(SettingsFilePath(fileName)), section, key, defaultValue);
 }
 
 std::int32_t ReadSettingInt(const std::string& section, const std::string& key, std::int32_t defaultValue,
@@ -255,16 +264,7 @@ void WriteSettingText(const std::string& section, const std::optional<std::strin
 
 std::string ReadSettingTextIn(const std::string& content, const std::string& section, const std::string& key,
                               const std::string& defaultValue) {
-    bool inSection = false;
-    std::istringstream lines(content);
-    for (std::string raw; std::getline(lines, raw);) {
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        const Line line = Classify(raw);
-        if (line.kind == Line::kSection) inSection = EqualNoCase(line.name, section);
-        else if (inSection && line.kind == Line::kKey && EqualNoCase(line.name, key))
-            return Utf8Left(line.value, kMaxValueCharacters);
-    }
-    return Utf8Left(defaultValue, kMaxValueCharacters);
+    return TextOf(Parse(content), section, key, defaultValue);
 }
 
 }  // namespace nimbrel
