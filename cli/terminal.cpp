@@ -1,5 +1,8 @@
 #include "cli/terminal.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,16 +40,30 @@ private:
     bool saved_ = false;
 };
 
-// One byte, or nullopt at end of input; Ctrl-C raises once the mode is restored.
+// One byte, or nullopt at end of input or once interrupted (Ctrl-C raises
+// once the mode is restored). The stop signals stay blocked except inside
+// ppoll, so one that comes after the prompt shows but before the wait begins
+// still ends the wait instead of leaving it blocked on a key.
 std::optional<char> ReadByte() {
+    sigset_t stops, old;
+    sigemptyset(&stops);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stops, signal);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &old);
+    std::optional<char> byte;
     for (;;) {
+        if (Interrupted()) break;
+        pollfd in{0, POLLIN, 0};
+        if (::ppoll(&in, 1, nullptr, &old) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
         char c = 0;
         ssize_t n = ::read(0, &c, 1);
-        if (n == 1) return c;
-        if (n == 0) return std::nullopt;
-        if (errno != EINTR) return std::nullopt;
-        if (Interrupted()) return std::nullopt;
+        if (n == 1) byte = c;
+        if (n == 1 || n == 0 || errno != EINTR) break;
     }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return byte;
 }
 
 }  // namespace
