@@ -7,14 +7,12 @@
 #include "cli/describe.h"
 #include "cli/interrupt.h"
 #include "netmgt/server_requests.h"
+#include "netmgt/volume_list.h"
 #include "netmgt/volume_requests.h"
 
 namespace nimbrel::cli {
 
 namespace {
-
-// Bounded: a server whose pages never end must not hold the call for ever.
-constexpr int kMaxPages = 4096;
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -24,20 +22,8 @@ std::string Upper(std::string text) {
 }  // namespace
 
 std::vector<VolumeRecord> ReadVolumes(std::int16_t index) {
-    std::vector<VolumeRecord> volumes;
-    const int mounted = LastServerInformation.MountedVolumes;
-    VolumeListPage page;
-    page.MoreFlag = 0;
-    for (int pages = 0; pages < kMaxPages; ++pages) {
-        CheckInterrupted();
-        std::int16_t result = NetMgtGetVolumesInfo(index, page.MoreFlag, page);
-        if (result != 0 && result != 1) break;
-        for (const VolumeRecord& v : page.Volumes) {
-            if (!IsEmptySlot(v)) volumes.push_back(v);
-            if (static_cast<int>(volumes.size()) >= mounted) break;
-        }
-        if (static_cast<int>(volumes.size()) >= mounted || page.MoreFlag <= 0) break;
-    }
+    auto volumes = ReadMountedVolumes(index, LastServerInformation.MountedVolumes);
+    CheckInterrupted();
     return volumes;
 }
 

@@ -11,8 +11,8 @@
 
 namespace nimbrel::cli {
 
-// Page by page from 0 while MoreFlag is above 0, stopping once the server's
-// count of mounted volumes (read at the login) is reached.
+// The mounted volumes the server counted at the login, page after page
+// (netmgt's walk); Ctrl-C during the walk raises the interruption.
 std::vector<VolumeRecord> ReadVolumes(std::int16_t index);
 
 // The volume's name without the closing colon.

@@ -1,5 +1,6 @@
 #include "netmgt/volume_list.h"
 
+#include "common/long_action.h"
 #include "netmgt/volume_requests.h"
 
 namespace nimbrel {
@@ -12,6 +13,8 @@ std::vector<VolumeRecord> ReadMountedVolumes(std::int16_t index, int mounted) {
     std::vector<VolumeRecord> volumes;
     VolumeListPage page;
     for (int pages = 0; pages < kMaxPages && static_cast<int>(volumes.size()) < mounted; ++pages) {
+        // Stopped (nimbrel's Ctrl-C), the pages read so far are what there is.
+        if (ActionStopped()) break;
         std::int16_t result = NetMgtGetVolumesInfo(index, page.MoreFlag, page);
         if (result != 0 && result != 1) break;
         for (const VolumeRecord& v : page.Volumes)
