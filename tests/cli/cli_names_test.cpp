@@ -22,12 +22,8 @@ protected:
         if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "FUSE is not available here";
         daemon = std::make_unique<Daemon>(dir.Path());
         ASSERT_TRUE(daemon->Running()) << dir.Read("daemon.log");
-        env = {{"NIMBREL_CONFIG_DIR", dir.Path()},
-               {"NIMBREL_NETWORK_CLIENT", "sim"},
-               {"NIMBREL_PROVIDER_SOCKET", daemon->ProviderSocket()},
-               {"NIMBREL_SHARES_ROOT", daemon->SharesRoot()},
-               {"NIMBREL_PROVIDER_TIMEOUT_MS", "3000"},
-               {"LANG", "C.UTF-8"}};
+        env = daemon->ClientEnvironment(dir.Path());
+        env.insert({"LANG", "C.UTF-8"});
     }
     // nimbrel on AURORA over Microsoft networking as user with password.
     CliResult Run(std::vector<std::string> args, const std::string& user, const std::string& password,

@@ -39,15 +39,11 @@ protected:
         daemon = std::make_unique<Daemon>(dir.Path(), std::vector<std::string>{"--udp-port", std::to_string(port)});
         ASSERT_TRUE(daemon->Running()) << dir.Read("daemon.log");
         std::filesystem::create_directories(dir.File("config"));
-        env = {{"NIMBREL_CONFIG_DIR", dir.File("config")},
-               {"NIMBREL_NETWORK_CLIENT", "sim"},
-               {"NIMBREL_PROVIDER_SOCKET", daemon->ProviderSocket()},
-               {"NIMBREL_SHARES_ROOT", daemon->SharesRoot()},
-               {"NIMBREL_PROVIDER_TIMEOUT_MS", "3000"},
-               {"NIMBREL_DATAGRAM_PORT", std::to_string(port)},
-               {"NIMBREL_BROADCAST_ADDRESS", "127.255.255.255"},
-               {"NIMBREL_PASSWORD", kSupervisorPassword},
-               {"LANG", "C"}};
+        env = daemon->ClientEnvironment(dir.File("config"));
+        env.insert({{"NIMBREL_DATAGRAM_PORT", std::to_string(port)},
+                    {"NIMBREL_BROADCAST_ADDRESS", "127.255.255.255"},
+                    {"NIMBREL_PASSWORD", kSupervisorPassword},
+                    {"LANG", "C"}});
     }
 
     // A call as SUPERVISOR (the environment's password); ip and servers log in nowhere.

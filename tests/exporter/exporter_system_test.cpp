@@ -57,12 +57,8 @@ protected:
         daemon = std::make_unique<Daemon>(dir.Path());
         ASSERT_TRUE(daemon->Running()) << dir.Read("daemon.log");
         std::filesystem::create_directories(dir.File("config"));
-        env = {{"NIMBREL_CONFIG_DIR", dir.File("config")},
-               {"NIMBREL_NETWORK_CLIENT", "sim"},
-               {"NIMBREL_PROVIDER_SOCKET", daemon->ProviderSocket()},
-               {"NIMBREL_SHARES_ROOT", daemon->SharesRoot()},
-               {"NIMBREL_PROVIDER_TIMEOUT_MS", "3000"},
-               {"LANG", "C"}};
+        env = daemon->ClientEnvironment(dir.File("config"));
+        env.insert({"LANG", "C"});
         dir.Write("supervisor.pw", "NIMBREL\n");
     }
 

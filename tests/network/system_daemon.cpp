@@ -98,4 +98,12 @@ std::string Daemon::Control(const std::string& command) const {
     return out;
 }
 
+std::map<std::string, std::string> Daemon::ClientEnvironment(const std::string& configDir) const {
+    return {{"NIMBREL_CONFIG_DIR", configDir},
+            {"NIMBREL_NETWORK_CLIENT", "sim"},
+            {"NIMBREL_PROVIDER_SOCKET", provider_},
+            {"NIMBREL_SHARES_ROOT", root_},
+            {"NIMBREL_PROVIDER_TIMEOUT_MS", "3000"}};
+}
+
 }  // namespace nimbrel::testing

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     const std::string& SharesRoot() const { return root_; }
     const std::string& ProviderSocket() const { return provider_; }
     const std::string& Log() const { return log_; }
+    // What a program started by a test needs to reach these servers through
+    // the simulated network, with its settings in configDir.
+    std::map<std::string, std::string> ClientEnvironment(const std::string& configDir) const;
     // One control command; its answer.
     std::string Control(const std::string& command) const;
     // Stops the daemon now (the network disappears).
