@@ -21,6 +21,12 @@ constexpr int kJapaneseBankOffset = 4096;
 // Shared texts the layers and the programs name.
 constexpr int kTextPleaseWait = 283;
 constexpr int kTextVersion = 284;  // " - Version " after a program's name
+// Find, copy and export of lists (common/qt/list_tools).
+constexpr int kTextCopy = 285;
+constexpr int kTextExport = 286;
+constexpr int kTextFind = 287;
+constexpr int kTextCsvFiles = 288;
+constexpr int kTextExportFailed = 289;
 
 // Installs a program's table (not copied: it must outlive every lookup).
 // Several tables may be installed; a later one wins for the same id.

@@ -1,0 +1,75 @@
+#include "common/qt/keep_place.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
+namespace nimbrel::qt {
+
+RowKey KeyColumn(const QAbstractItemView* view, int column) {
+    return [view, column](int row) { return view->model()->index(row, column).data(Qt::DisplayRole).toString(); };
+}
+
+KeepPlace::KeepPlace(QAbstractItemView* view, RowKey key, std::function<bool(int)> isMarked,
+                     std::function<void(int, bool)> setMarked)
+    : view_(view), key_(std::move(key)), isMarked_(std::move(isMarked)), setMarked_(std::move(setMarked)) {
+    const QAbstractItemModel* model = view_->model();
+    const int currentRow = view_->currentIndex().isValid() ? view_->currentIndex().row() : -1;
+    const QModelIndex topIndex = view_->indexAt(QPoint(1, 1));
+    const QItemSelectionModel* selection = view_->selectionModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString key = key_(row);
+        if (row == currentRow) current_ = static_cast<int>(order_.size());
+        if (topIndex.isValid() && row == topIndex.row()) top_ = static_cast<int>(order_.size());
+        if (selection && selection->rowIntersectsSelection(row, QModelIndex())) selected_.insert(key);
+        if (isMarked_ && isMarked_(row)) marked_.insert(key);
+        order_.push_back(key);
+    }
+}
+
+KeepPlace::~KeepPlace() { Restore(); }
+
+int KeepPlace::RowOf(const QString& key) const { return rows_.value(key, -1); }
+
+// The row of the first key from start on that is still there, else of the
+// nearest one before start.
+int KeepPlace::FindFrom(const QStringList& keys, int start) const {
+    if (start < 0) return -1;
+    for (int i = start; i < keys.size(); ++i)
+        if (int row = RowOf(keys[i]); row >= 0) return row;
+    for (int i = start - 1; i >= 0; --i)
+        if (int row = RowOf(keys[i]); row >= 0) return row;
+    return -1;
+}
+
+void KeepPlace::Restore() {
+    if (restored_) return;
+    restored_ = true;
+    const QAbstractItemModel* model = view_->model();
+    rows_.clear();
+    QStringList keysNow;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        keysNow.push_back(key_(row));
+        rows_.insert(keysNow.back(), row);
+    }
+    if (setMarked_) {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const bool marked = marked_.contains(keysNow[row]);
+            if (!isMarked_ || isMarked_(row) != marked) setMarked_(row, marked);
+        }
+    }
+    const int currentRow = FindFrom(order_, current_);
+    QItemSelectionModel* selection = view_->selectionModel();
+    if (selection) {
+        QItemSelection rows;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (selected_.contains(keysNow[row])) rows.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
+        if (currentRow >= 0)
+            selection->setCurrentIndex(model->index(currentRow, view_->currentIndex().isValid() ? view_->currentIndex().column() : 0),
+                                       QItemSelectionModel::NoUpdate);
+        selection->select(rows, QItemSelectionModel::ClearAndSelect);
+    }
+    const int topRow = FindFrom(order_, top_);
+    if (topRow >= 0) view_->scrollTo(model->index(topRow, 0), QAbstractItemView::PositionAtTop);
+}
+
+}  // namespace nimbrel::qt
