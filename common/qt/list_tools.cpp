@@ -128,10 +128,12 @@ TextRows ListTools::VisibleRows(bool selectedOnly) const {
     const QAbstractItemModel* model = view_->model();
     const std::vector<int> columns = VisibleColumns();
     TextRows rows;
-    std::vector<std::string> header;
-    for (int column : columns)
-        header.push_back(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
-    rows.push_back(std::move(header));
+    if (IsTable()) {  // a list has no header to show
+        std::vector<std::string> header;
+        for (int column : columns)
+            header.push_back(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+        rows.push_back(std::move(header));
+    }
 
     auto* table = qobject_cast<QTableView*>(view_);
     auto* list = qobject_cast<QListView*>(view_);

@@ -5,7 +5,7 @@
 //   rows whose visible cells do not contain the text (any case), Escape
 //   clears it. Rows added or changed later are filtered as they come.
 // - Ctrl+C on the view copies the selected visible rows (all visible rows
-//   when none is selected) as tab-separated text, the header first.
+//   when none is selected) as tab-separated text, a table's header first.
 // - Export... writes the visible rows and columns as CSV (UTF-8) to a file
 //   the user picks.
 // - The context menu shows the owner's row actions first, then Copy and
@@ -49,7 +49,7 @@ public:
     void AddRowAction(QAction* action);
     void SetSortable(bool sortable);
 
-    // The header row, then the visible rows (only the selected ones when
+    // The header row (tables only), then the visible rows (only the selected ones when
     // selectedOnly and something is selected), visible columns only.
     TextRows VisibleRows(bool selectedOnly) const;
     void Copy() const;
