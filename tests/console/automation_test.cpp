@@ -103,6 +103,7 @@ class AutomationTest : public QObject {
 
     QTemporaryDir folder;
     std::unique_ptr<testing::Daemon> daemon;
+    QStringList baseline;  // AURORA's connections before any console
     QMap<QString, QString> env;
 
 private slots:
@@ -124,6 +125,7 @@ private slots:
                                    {"NIMBREL_NWCALLS", "/nonexistent/libnimbrel_nwcalls.so"},
                                    {"QT_QPA_PLATFORM", "offscreen"}};
         QVERIFY(ShareEnvironment(QDBusConnection::sessionBus()));
+        baseline = SessionNumbers(*daemon, "AURORA");
     }
 
     bool ShareEnvironment(const QDBusConnection& bus) {
@@ -288,6 +290,9 @@ private slots:
         testing::PrivateBus bus(NIMBREL_TEST_BUS_CONFIG);
         QVERIFY(bus.Running());
         QVERIFY(ShareEnvironment(bus.Connection()));
+        // An earlier test's console may still be logging out: its number, once
+        // free, could be the new console's and hide the new connection.
+        QTRY_COMPARE_WITH_TIMEOUT(SessionNumbers(*daemon, "AURORA"), baseline, 20000);
         const QStringList sessionsBefore = SessionNumbers(*daemon, "AURORA");
         DBusAutomationFactory factory(bus.Connection(), 60000);
         std::unique_ptr<AutomationObject> console = factory.Create("Corvane.RemoteConsole");

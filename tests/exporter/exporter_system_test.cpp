@@ -123,6 +123,8 @@ protected:
 
 TEST_F(ExporterSystem, PageParsesAndFollowsTheSimulator) {
     StartExporter();
+    // Servers are polled each on its own: under load BOREAS may come a while after AURORA.
+    ASSERT_TRUE(Becomes(R"(nimbrel_up{server="BOREAS"})", 1.0, 30));
     std::string page = Scrape();
     dir.Write("page.txt", page);
     if (std::system("command -v promtool >/dev/null 2>&1") == 0) {

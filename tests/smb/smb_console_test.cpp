@@ -138,9 +138,12 @@ private slots:
 
         QVERIFY(server->StartSmbd("AURORA"));
         server->Simulator().Control("connect AURORA PAT 127.0.50.1 netware");
-        form->c3dRefresh_Click();
+        // The killed smbd's sessions leave the simulator when it notices the
+        // files closed, which under load can come after the first refresh.
+        QTRY_VERIFY_WITH_TIMEOUT((form->c3dRefresh_Click(), form->InfoLabel("lblConnectedUsers")->text().toInt() ==
+                                                                SessionCount(*server, "AURORA")),
+                                 15000);
         QCOMPARE(ui->Boxes().size(), std::size_t{1});  // no new error
-        QCOMPARE(form->InfoLabel("lblConnectedUsers")->text().toInt(), SessionCount(*server, "AURORA"));
         form->c3dClose_Click();
         QCOMPARE(open->ended, 1);
     }
