@@ -56,7 +56,7 @@ void Json::DumpTo(std::string& out, int depth) const {
     switch (kind_) {
     case Kind::kNull: out += "null"; break;
     case Kind::kBool: out += bool_ ? "true" : "false"; break;
-    case Kind::kNumber: out += std::to_string(number_); break;
+    case Kind::kNumber: out += text_.empty() ? std::to_string(number_) : text_; break;
     case Kind::kString: out += JsonQuote(text_); break;
     case Kind::kArray:
         if (items_.empty()) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/byte_count.h"
+
 namespace nimbrel::cli {
 
 class Json {
@@ -19,6 +21,8 @@ public:
     template <std::integral T>
         requires(!std::same_as<T, bool>)
     Json(T value) : kind_(Kind::kNumber), number_(static_cast<std::int64_t>(value)) {}
+    // Sizes are printed whole, however many digits they take.
+    Json(ByteCount value) : kind_(Kind::kNumber), text_(ByteDigits(value)) {}
     Json(std::string value) : kind_(Kind::kString), text_(std::move(value)) {}
     Json(const char* value) : kind_(Kind::kString), text_(value) {}
 
@@ -43,7 +47,7 @@ private:
     Kind kind_ = Kind::kNull;
     bool bool_ = false;
     std::int64_t number_ = 0;
-    std::string text_;
+    std::string text_;  // a string, or the digits of a number past 64 bits
     std::vector<Json> items_;
     std::vector<std::pair<std::string, Json>> members_;
 };

@@ -107,19 +107,10 @@ void PrintPairs(std::ostream& out, const std::vector<std::pair<std::string, std:
     }
 }
 
-std::string SizeText(std::uint64_t bytes) {
-    if (!Style().human) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    static const char* const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-    double value = static_cast<double>(bytes);
-    std::size_t unit = 0;
-    while (value >= 1024 && unit + 1 < std::size(kUnits)) {
-        value /= 1024;
-        ++unit;
-    }
-    if (unit == 0) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    char text[32];
-    std::snprintf(text, sizeof text, value < 10 ? "%.1f %s" : "%.0f %s", value, kUnits[unit]);
-    return text;
+std::string SizeText(ByteCount bytes) {
+    // Under 1 KiB the exact count is already short; it keeps its word.
+    if (!Style().human || bytes < 1024) return ByteDigits(bytes) + (bytes == 1 ? " byte" : " bytes");
+    return HumanBytes(bytes);
 }
 
 std::string Counted(long long n, const std::string& one, const std::string& many) {

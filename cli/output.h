@@ -36,7 +36,7 @@ struct Table {
 void PrintPairs(std::ostream& out, const std::vector<std::pair<std::string, std::string>>& pairs);
 
 // Exact bytes ("1536 bytes"), or with --human "1.5 KiB".
-std::string SizeText(std::uint64_t bytes);
+std::string SizeText(ByteCount bytes);
 // "1 disc", "2 discs"; many defaults to one + "s".
 std::string Counted(long long n, const std::string& one, const std::string& many = "");
 

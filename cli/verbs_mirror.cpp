@@ -21,8 +21,8 @@ constexpr int kDefaultIntervalSeconds = 2;
 struct DriveState {
     std::int32_t mask = 0;
     char letter = 0;
-    std::uint32_t total = 0;
-    std::uint32_t free = 0;
+    ByteCount total = 0;
+    ByteCount free = 0;
 };
 
 DriveState ReadDrives(std::int16_t index) {

@@ -114,9 +114,9 @@ void AddServer(Page& p, const ServerSnapshot& s) {
     if (s.mirror.present) {
         const Labels drive = with({{"drive", std::string(1, s.mirror.letter)}});
         p.Add("nimbrel_mirrorplex_drive_size_bytes", G, "Size of the current Mirrorplex drive.", drive,
-              s.mirror.totalBytes);
+              static_cast<double>(s.mirror.totalBytes));
         p.Add("nimbrel_mirrorplex_drive_free_bytes", G, "Free space on the current Mirrorplex drive.", drive,
-              s.mirror.freeBytes);
+              static_cast<double>(s.mirror.freeBytes));
     }
 
     for (const JukeboxState& jb : s.jukeboxes) {

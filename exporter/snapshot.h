@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_count.h"
 #include "netmgt/jukebox_info.h"
 #include "netmgt/server_requests.h"
 
@@ -25,8 +26,8 @@ struct VolumeState {
 struct MirrorDriveState {
     bool present = false;
     char letter = 0;
-    std::uint32_t totalBytes = 0;
-    std::uint32_t freeBytes = 0;
+    ByteCount totalBytes = 0;
+    ByteCount freeBytes = 0;
 };
 
 // Shelf status bytes of the scan status, counted.

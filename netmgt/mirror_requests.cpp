@@ -1,7 +1,5 @@
 #include "netmgt/mirror_requests.h"
 
-#include <algorithm>
-
 #include "common/bytes.h"
 #include "common/trace.h"
 #include "netmgt/channel.h"
@@ -17,14 +15,6 @@ constexpr std::size_t kMirrorSize = 20;
 constexpr std::size_t kMirrorResultOffset = 10;
 constexpr std::uint32_t kCodeMirrorDrive = 0xDFDE;
 
-std::uint32_t Bytes32(std::uint64_t clusters, std::uint64_t sectorsPerCluster, std::uint64_t bytesPerSector) {
-    // Each factor is below 2^32, so the product of the first two fits 64 bits;
-    // the third multiplication is checked before it is done.
-    std::uint64_t perCluster = sectorsPerCluster * bytesPerSector;
-    if (perCluster != 0 && clusters > UINT32_MAX / perCluster) return UINT32_MAX;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(clusters * perCluster, UINT32_MAX));
-}
-
 }  // namespace
 
 MirrorDriveInfo DecodeMirrorDrive(std::span<const std::uint8_t> r) {
@@ -36,8 +26,8 @@ MirrorDriveInfo DecodeMirrorDrive(std::span<const std::uint8_t> r) {
     std::uint32_t bytesPerSector = GetU32(r, 15);
     std::uint32_t freeClusters = GetU32(r, 19);
     std::uint32_t totalClusters = GetU32(r, 23);
-    info.totalBytes = Bytes32(totalClusters, sectorsPerCluster, bytesPerSector);
-    info.freeBytes = Bytes32(freeClusters, sectorsPerCluster, bytesPerSector);
+    info.totalBytes = ClusterBytes(totalClusters, sectorsPerCluster, bytesPerSector);
+    info.freeBytes = ClusterBytes(freeClusters, sectorsPerCluster, bytesPerSector);
     return info;
 }
 
@@ -65,7 +55,7 @@ std::int16_t NetMgtSetMirrorDriveLetter(std::int16_t index, std::int16_t letterC
 }
 
 std::int16_t NetMgtGetMirrorDrivesLetter(std::int16_t index, std::int32_t& drive, std::uint8_t& letterCode,
-                                         std::uint32_t& totalBytes, std::uint32_t& freeBytes) {
+                                         ByteCount& totalBytes, ByteCount& freeBytes) {
     if (SelectServer(index) == 0) return kNotOpen;
     TraceScope trace(kNetWFunc, "NetMgtGetMirrorDrivesLetter");
     Bytes reply(kMirrorDriveSize, 0);

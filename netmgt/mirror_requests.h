@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "common/byte_count.h"
+
 namespace nimbrel {
 
 constexpr std::int16_t kMirrorStart = 0;
@@ -15,11 +17,11 @@ constexpr std::size_t kMirrorDriveSize = 27;
 struct MirrorDriveInfo {
     std::int32_t drive = 0;
     std::uint8_t letterCode = 0;
-    std::uint32_t totalBytes = 0;
-    std::uint32_t freeBytes = 0;
+    ByteCount totalBytes = 0;
+    ByteCount freeBytes = 0;
 };
-// Sizes are clusters x sectors per cluster x bytes per sector; a product past
-// 32 bits stays at the largest 32-bit value instead of wrapping.
+// Sizes are clusters x sectors per cluster x bytes per sector, kept whole: a
+// disk past 4 GiB shows its own size, neither wrapped nor stopped at 32 bits.
 MirrorDriveInfo DecodeMirrorDrive(std::span<const std::uint8_t> reply);
 
 // Returns the 16-bit word at offset 10 of the reply.
@@ -27,6 +29,6 @@ std::int16_t NetMgtMirrorVolume(std::int16_t index, std::int16_t volumeNumber, s
                                 std::int16_t unused = 0);
 std::int16_t NetMgtSetMirrorDriveLetter(std::int16_t index, std::int16_t letterCode);
 std::int16_t NetMgtGetMirrorDrivesLetter(std::int16_t index, std::int32_t& drive, std::uint8_t& letterCode,
-                                         std::uint32_t& totalBytes, std::uint32_t& freeBytes);
+                                         ByteCount& totalBytes, ByteCount& freeBytes);
 
 }  // namespace nimbrel

@@ -93,8 +93,11 @@ bool frmMirrorplex::ReadDrives() {
 }
 
 void frmMirrorplex::ShowDriveSize() {
-    total_->setText(QString::fromStdString(FormatByteCount(totalBytes_)));
-    free_->setText(QString::fromStdString(FormatByteCount(freeBytes_)));
+    // Human units in the box, the exact count in its tooltip.
+    total_->setText(QString::fromStdString(HumanBytes(totalBytes_)));
+    total_->setToolTip(QString::fromStdString(GroupedBytes(totalBytes_)));
+    free_->setText(QString::fromStdString(HumanBytes(freeBytes_)));
+    free_->setToolTip(QString::fromStdString(GroupedBytes(freeBytes_)));
 }
 
 bool frmMirrorplex::Form_Load() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/byte_count.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -53,8 +55,8 @@ private:
     bool filling_ = false;
     std::uint8_t current_ = 0;
     std::uint8_t applied_ = 0;
-    std::uint32_t totalBytes_ = 0;
-    std::uint32_t freeBytes_ = 0;
+    ByteCount totalBytes_ = 0;
+    ByteCount freeBytes_ = 0;
     std::uint32_t mask_ = 0;
 };
 

@@ -18,16 +18,6 @@ std::vector<std::string> DriveLettersFromMask(std::uint32_t mask) {
     return letters;
 }
 
-std::string FormatByteCount(std::uint32_t bytes) {
-    std::string digits = std::to_string(bytes);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
 int ProgressBarValue(std::int16_t percent) { return std::clamp<int>(percent, 0, 100); }
 
 std::string MirrorStartFailureText(std::int16_t result) {

@@ -1,5 +1,5 @@
 // What the Mirrorplex windows decide without widgets: the drive list, the
-// byte counts, the progress shown and the texts of a refused start.
+// progress shown and the texts of a refused start.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,6 @@ namespace nimbrel::console {
 
 // "A:", "B:" ... for each set bit of the mask, lowest first (at most 26).
 std::vector<std::string> DriveLettersFromMask(std::uint32_t mask);
-// A byte count as "#,##0": thousands separated by commas.
-std::string FormatByteCount(std::uint32_t bytes);
 // The bar's value for a CopyProgress: 0..100, larger values shown as 100.
 int ProgressBarValue(std::int16_t percent);
 // The message of a refused start (result not 0) for the volume name.

@@ -1,4 +1,5 @@
-// The command's tables and "key: value" blocks in each style, sizes and plurals.
+// The command's tables and "key: value" blocks in each style, sizes and plurals,
+// sizes in JSON.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -57,8 +58,9 @@ INSTANTIATE_TEST_SUITE_P(Cli, Styles, ::testing::ValuesIn(kStyles),
 
 TEST(CliOutput, SizesExactUnlessHumanAndPlurals) {
     const std::pair<std::uint64_t, const char*> exact[] = {{1, "1 byte"}, {1536, "1536 bytes"}};
-    const std::pair<std::uint64_t, const char*> human[] = {
-        {1, "1 byte"}, {1023, "1023 bytes"}, {1536, "1.5 KiB"}, {4294967295u, "4.0 GiB"}, {50ull << 20, "50 MiB"}};
+    const std::pair<std::uint64_t, const char*> human[] = {{1, "1 byte"},           {1023, "1023 bytes"},
+                                                           {1536, "1.5 KiB"},        {4294967295u, "4.0 GiB"},
+                                                           {50ull << 20, "50.0 MiB"}, {16384000000ull, "15.3 GiB"}};
     for (const auto& [bytes, text] : exact) EXPECT_EQ(SizeText(bytes), text);
     SetTableStyle({false, true, true});
     for (const auto& [bytes, text] : human) EXPECT_EQ(SizeText(bytes), text);
@@ -66,6 +68,18 @@ TEST(CliOutput, SizesExactUnlessHumanAndPlurals) {
     EXPECT_EQ(Counted(1, "disc"), "1 disc");
     EXPECT_EQ(Counted(0, "disc"), "0 discs");
     EXPECT_EQ(Counted(2, "shelf", "shelves"), "2 shelves");
+}
+
+// Sizes go into JSON whole, past 32 and past 64 bits alike.
+TEST(CliOutput, JsonSizesAreExactIntegers) {
+    const ByteCount one = 1;
+    const std::pair<ByteCount, const char*> cases[] = {
+        {16384000000u, "16384000000"}, {one << 64, "18446744073709551616"}, {0, "0"}};
+    for (const auto& [bytes, digits] : cases) {
+        Json doc = Json::Object();
+        doc.Set("totalBytes", bytes);
+        EXPECT_EQ(doc.Dump(), std::string("{\n  \"totalBytes\": ") + digits + "\n}\n");
+    }
 }
 
 }  // namespace

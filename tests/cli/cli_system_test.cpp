@@ -902,11 +902,16 @@ TEST_F(CliTest, TsvWithoutHeadersAndHumanSizes) {
     CliResult exact = Run({"mirror", "AURORA", "status"});
     CliResult human = Run({"mirror", "AURORA", "status", "--human"});
     ASSERT_EQ(human.exitCode, 0) << human.err;
-    EXPECT_EQ(Pair(exact.out, "Total"), "4294967295 bytes") << exact.out;
-    EXPECT_EQ(Pair(human.out, "Total"), "4.0 GiB") << human.out;
+    // Drive E: holds 4000000 clusters of 4 KB, past 32 bits; half of them free.
+    EXPECT_EQ(Pair(exact.out, "Total"), "16384000000 bytes") << exact.out;
+    EXPECT_EQ(Pair(exact.out, "Free"), "8192000000 bytes") << exact.out;
+    EXPECT_EQ(Pair(human.out, "Total"), "15.3 GiB") << human.out;
+    EXPECT_EQ(Pair(human.out, "Free"), "7.6 GiB") << human.out;
     // JSON stays exact whatever --human says.
-    EXPECT_EQ(Json({"mirror", "AURORA", "status", "--human"})["totalBytes"],
-              Json({"mirror", "AURORA", "status"})["totalBytes"]);
+    json status = Json({"mirror", "AURORA", "status", "--human"});
+    EXPECT_EQ(status["totalBytes"], 16384000000ull) << status.dump();
+    EXPECT_EQ(status["freeBytes"], 8192000000ull) << status.dump();
+    EXPECT_EQ(status, Json({"mirror", "AURORA", "status"}));
 }
 
 TEST_F(CliTest, ConfigFileNamesOtherSavedLists) {

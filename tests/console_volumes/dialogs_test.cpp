@@ -121,8 +121,12 @@ private slots:
         auto* letters = dialog.findChild<QComboBox*>("cmbDriveLetters");
         QCOMPARE(letters->count(), 2);
         QCOMPARE(letters->currentText(), QString("E:"));
-        // 4000000 clusters of 4 KB do not fit 32 bits: the largest count shows.
-        QCOMPARE(dialog.findChild<QLabel*>("lblTotalBytes")->text(), QString("4,294,967,295"));
+        // 4000000 clusters of 4 KB, past 32 bits: the drive's own size, the
+        // exact count behind it.
+        auto* totalBox = dialog.findChild<QLabel*>("lblTotalBytes");
+        QCOMPARE(totalBox->text(), QString("15.3 GiB"));
+        QCOMPARE(totalBox->toolTip(), QString("16,384,000,000"));
+        QCOMPARE(dialog.findChild<QLabel*>("lblFreeBytes")->toolTip(), QString("8,192,000,000"));
         QVERIFY(dialog.findChild<QLabel*>("lblMirrorplexMessage")->text().contains("'REFLIB:'"));
         auto* apply = dialog.findChild<QPushButton*>("cmdApply");
         QVERIFY(!apply->isEnabled());
@@ -130,13 +134,16 @@ private slots:
         letters->setCurrentIndex(1);
         dialog.cmbDriveLetters_Click(1);
         QCOMPARE(dialog.CurrentLetter(), std::uint8_t('F'));
-        QCOMPARE(dialog.findChild<QLabel*>("lblFreeBytes")->text(), QString("98,304,000"));  // 12000 x 16 x 512
+        // 12000 x 16 x 512 bytes; the box and its tooltip follow the new drive.
+        QCOMPARE(dialog.findChild<QLabel*>("lblFreeBytes")->text(), QString("93.8 MiB"));
+        QCOMPARE(dialog.findChild<QLabel*>("lblFreeBytes")->toolTip(), QString("98,304,000"));
+        QCOMPARE(totalBox->toolTip(), QString("4,096,000,000"));  // 500000 x 16 x 512
         QVERIFY(apply->isEnabled());
         dialog.cmdCancel_Click();
         QVERIFY(!dialog.StartMirrorplex());
         std::int32_t drive = 0;
         std::uint8_t letter = 0;
-        std::uint32_t total = 0, free = 0;
+        ByteCount total = 0, free = 0;
         NetMgtGetMirrorDrivesLetter(1, drive, letter, total, free);
         QCOMPARE(letter, std::uint8_t('E'));  // put back on the server
     }
@@ -153,7 +160,7 @@ private slots:
         QVERIFY(dialog.StartMirrorplex());
         std::int32_t drive = 0;
         std::uint8_t letter = 0;
-        std::uint32_t total = 0, free = 0;
+        ByteCount total = 0, free = 0;
         NetMgtGetMirrorDrivesLetter(1, drive, letter, total, free);
         QCOMPARE(letter, std::uint8_t('F'));
     }

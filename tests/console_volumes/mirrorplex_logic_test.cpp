@@ -1,4 +1,4 @@
-// Drive list, byte counts, the progress shown and refused starts.
+// Drive list, the progress shown and refused starts.
 #include <gtest/gtest.h>
 
 #include "common/texts.h"
@@ -17,10 +17,7 @@ TEST(MirrorplexLogic, DriveLettersFollowTheMaskLowestFirst) {
     EXPECT_EQ(DriveLettersFromMask(0xFFFFFFFF).back(), "Z:");
 }
 
-TEST(MirrorplexLogic, ByteCountsAndProgress) {
-    struct Case { std::uint32_t bytes; const char* text; } counts[] = {
-        {0, "0"}, {999, "999"}, {1000, "1,000"}, {8192000000u % 4294967296u, "3,897,032,704"}, {4294967295u, "4,294,967,295"}};
-    for (auto c : counts) EXPECT_EQ(FormatByteCount(c.bytes), c.text) << c.bytes;
+TEST(MirrorplexLogic, ProgressOnTheBar) {
     struct P { std::int16_t in; int bar; } bars[] = {{-1, 0}, {0, 0}, {57, 57}, {100, 100}, {120, 100}, {32767, 100}};
     for (auto p : bars) EXPECT_EQ(ProgressBarValue(p.in), p.bar) << p.in;
 }

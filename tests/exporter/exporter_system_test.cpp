@@ -139,6 +139,8 @@ TEST_F(ExporterSystem, PageParsesAndFollowsTheSimulator) {
     EXPECT_EQ(Value(page, R"(nimbrel_jukebox_error_code{server="AURORA",jukebox="1"})"), 0.0);
     EXPECT_EQ(Value(page, R"(nimbrel_mirrorplex_held{server="AURORA",volume="ATLAS"})"), 1.0);
     EXPECT_EQ(Value(page, R"(nimbrel_mirrorplex_copying{server="AURORA",volume="REFLIB"})"), std::nullopt);
+    // Drive E: is 4000000 clusters of 4 KB: past 32 bits, reported whole.
+    EXPECT_EQ(Value(page, R"(nimbrel_mirrorplex_drive_size_bytes{server="AURORA",drive="E"})"), 16384000000.0);
 
     // A visitor comes.
     const int before = Sessions("AURORA");

@@ -43,6 +43,8 @@ ServerSnapshot Aurora() {
     s.volumes.push_back({.name = "ATLAS", .number = 7, .type = "CD-ROM", .users = 0, .copyProgress = -1});
     s.volumes.push_back({.name = "ATLAS2", .number = 8, .type = "CD-ROM", .users = 0});
     s.volumes.push_back({.name = "GONE", .mounted = false});
+    // A Mirrorplex drive past 32 bits: 4000000 clusters of 4 KB, half free.
+    s.mirror = {.present = true, .letter = 'E', .totalBytes = 16384000000u, .freeBytes = 8192000000u};
     JukeboxState jb;
     jb.number = 1;
     jb.model = "KESTREL-DC-600";
@@ -72,6 +74,8 @@ TEST(ExporterMetrics, SeriesFollowTheSnapshot) {
              R"(nimbrel_mirrorplex_progress_ratio{server="AURORA",volume="REFLIB"} 0.4)",
              R"(nimbrel_mirrorplex_failed{server="AURORA",volume="REFLIB"} 0)",
              R"(nimbrel_mirrorplex_failed{server="AURORA",volume="ATLAS"} 1)",
+             R"(nimbrel_mirrorplex_drive_size_bytes{server="AURORA",drive="E"} 16384000000)",
+             R"(nimbrel_mirrorplex_drive_free_bytes{server="AURORA",drive="E"} 8192000000)",
              R"(nimbrel_jukebox_error_code{server="AURORA",jukebox="1"} 7)",
              R"(nimbrel_jukebox_shelf_states{server="AURORA",jukebox="1",state="disc"} 1)",
              R"(nimbrel_jukebox_shelf_states{server="AURORA",jukebox="1",state="error"} 1)",

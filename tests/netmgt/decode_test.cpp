@@ -239,18 +239,52 @@ TEST_F(DecodeTest, MirrorplexReplies) {
     channel.QueueReply(0xDFDE, Rec(27, {{6, Hex("03 00 00 00 45 08 00 00 00 00 02 00 00 FA 00 00 00 E8 03 00 00")}}));
     std::int32_t drive = 0;
     std::uint8_t letter = 0;
-    std::uint32_t total = 0, free = 0;
+    ByteCount total = 0, free = 0;
     EXPECT_EQ(NetMgtGetMirrorDrivesLetter(server, drive, letter, total, free), 0);
     EXPECT_EQ(drive, 3);
     EXPECT_EQ(letter, 'E');
     EXPECT_EQ(total, 4096000u);
     EXPECT_EQ(free, 1024000u);
 
-    // A disk past 4 GB does not wrap round to a small size.
+    // A disk past 4 GB keeps its size: 2^20 clusters of 64 sectors of 512 bytes.
     channel.QueueReply(0xDFDE, Rec(27, {{11, Hex("40 00 00 00 00 02 00 00 00 00 00 00 00 00 10 00")}}));
     NetMgtGetMirrorDrivesLetter(server, drive, letter, total, free);
-    EXPECT_EQ(total, 0xFFFFFFFFu);
-    EXPECT_EQ(free, 0u);
+    EXPECT_EQ(total, ByteCount{34359738368u});
+    EXPECT_EQ(free, ByteCount{0});
+}
+
+// Sizes around and far past the 32-bit edge, from the reply's bytes to the
+// texts a window and the command line show.
+TEST(MirrorDriveSize, DecodedWholeAndShownInHumanUnits) {
+    struct Case {
+        const char* what;
+        std::uint32_t clusters, sectorsPerCluster, bytesPerSector;
+        const char* digits;
+        const char* grouped;
+        const char* human;
+        const char* freeDigits;  // of half the clusters
+    } cases[] = {
+        {"empty", 0, 8, 512, "0", "0", "0 B", "0"},
+        {"4 GiB - 1", 0xFFFFFFFF, 1, 1, "4294967295", "4,294,967,295", "4.0 GiB", "2147483647"},
+        {"4 GiB", 1048576, 8, 512, "4294967296", "4,294,967,296", "4.0 GiB", "2147483648"},
+        {"16 GB drive", 4000000, 8, 512, "16384000000", "16,384,000,000", "15.3 GiB", "8192000000"},
+        {"every factor at its largest", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, "79228162458924105385300197375",
+         "79,228,162,458,924,105,385,300,197,375", "65536 YiB", "39614081220238680660090290175"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Free space is half the clusters, so the two fields cannot be swapped unseen.
+        Bytes reply(kMirrorDriveSize, 0);
+        PutU32(reply, 11, c.sectorsPerCluster);
+        PutU32(reply, 15, c.bytesPerSector);
+        PutU32(reply, 19, c.clusters / 2);
+        PutU32(reply, 23, c.clusters);
+        const MirrorDriveInfo info = DecodeMirrorDrive(reply);
+        EXPECT_EQ(ByteDigits(info.totalBytes), c.digits);
+        EXPECT_EQ(GroupedBytes(info.totalBytes), c.grouped);
+        EXPECT_EQ(HumanBytes(info.totalBytes), c.human);
+        EXPECT_EQ(ByteDigits(info.freeBytes), c.freeDigits);
+    }
 }
 
 TEST_F(DecodeTest, StatusLineExtendedInfoAndLastError) {

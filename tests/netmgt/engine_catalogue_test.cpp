@@ -169,7 +169,7 @@ TEST_F(EngineCatalogueTest, ConnectionsAndVolumeUsers) {
 TEST_F(EngineCatalogueTest, MirrorplexCopyAndDrive) {
     std::int32_t drive = 0;
     std::uint8_t letter = 0;
-    std::uint32_t total = 0, free = 0;
+    ByteCount total = 0, free = 0;
     EXPECT_EQ(NetMgtGetMirrorDrivesLetter(server, drive, letter, total, free), 0);
     EXPECT_EQ(letter, 'E');
     EXPECT_EQ(NetMgtSetMirrorDriveLetter(server, 'E'), 0);

@@ -171,7 +171,7 @@ const std::vector<Case>& Cases() {
          [](std::int16_t i) {
              std::int32_t drive = 0;
              std::uint8_t letter = 0;
-             std::uint32_t total = 0, free = 0;
+             ByteCount total = 0, free = 0;
              return S(NetMgtGetMirrorDrivesLetter(i, drive, letter, total, free));
          },
          {R(0xDFDE, 27)}, "66", "NetMgtGetMirrorDrivesLetter", "get Mirrorplex drive letter"},
