@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTranslator>
 
+#include "common/default_button.h"
 #include "common/qt/wait_message_form.h"
 #include "common/texts.h"
 
@@ -58,7 +59,8 @@ int QtUserInterface::MessageBox(const std::string& text, int style, const std::s
     QMessageBox::StandardButtons buttons;
     for (const auto& c : choices) buttons |= c.button;
     box.setStandardButtons(buttons);
-    box.setDefaultButton(choices.front().button);
+    const bool second = (style & kStyleDefaultSecond) != 0 && choices.size() > 1;
+    box.setDefaultButton(choices[second ? 1 : 0].button);
     // Texts of the buttons come from the bank where it has them.
     if (auto* b = box.button(QMessageBox::Yes); b && !LoadText(264).empty()) b->setText(QString::fromStdString(LoadText(264)));
     if (auto* b = box.button(QMessageBox::No); b && !LoadText(265).empty()) b->setText(QString::fromStdString(LoadText(265)));
