@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -422,11 +423,16 @@ void ServerForm::ProtectStartServer() {
 
 void ServerForm::SetColumnWidths() {
     const int column0 = ConnectionStatusSize(1).width() + 4;
-    const int w = static_cast<int>(std::lround((grdServerList_->contentsRect().width() - column0) / 4.0));
+    // The room beside the vertical bar, when there is one: the columns fill
+    // it exactly, so no horizontal bar appears for a pixel of rounding.
+    int room = grdServerList_->contentsRect().width();
+    if (grdServerList_->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        room -= grdServerList_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdServerList_);
+    const int w = std::max(0, room - column0) / 4;
     grdServerList_->setColumnWidth(0, column0);
     grdServerList_->setColumnWidth(1, w);
     grdServerList_->setColumnWidth(2, w);
-    grdServerList_->setColumnWidth(3, 2 * w);
+    grdServerList_->setColumnWidth(3, std::max(2 * w, room - column0 - 2 * w));
 }
 
 void ServerForm::InitServerListGrid() {

@@ -81,6 +81,7 @@ void ServerForm::DisplayServerList() {
     // The saved list may have been smaller than the table it replaced.
     if (ServerCount == 0) grdServerList_->setRowCount(0);
     SetServerListScrollbar();
+    SetColumnWidths();
     MarkServerGrid(0);
     SetCurrentCell(0, 0);
     SelectedServer = 0;

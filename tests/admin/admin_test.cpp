@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -1052,6 +1053,12 @@ private slots:
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(file.readAll()).contains(loggedIn + ",BOREAS,ANNA"));
+        // The context menu starts with the row's own action: on a logged-in row, the disconnect question.
+        QCOMPARE(tools->MenuActions().front()->objectName(), QString("actLogInOrOut"));
+        form_->SetCurrentCell(RowOf("BOREAS"), 2);
+        ui_->QueueAnswer(kAnswerNo);
+        tools->MenuActions().front()->trigger();
+        QCOMPARE(ui_->Boxes().back().text, LoadText(1297, {{"|1", "BOREAS"}}));
         tools->SetFilter("");
         // Every control a user reaches has a name for the screen reader.
         const auto named = [](QWidget& window) {
@@ -1108,7 +1115,8 @@ private slots:
         SetTextBankOffsetForTests(0);
         form_->hide();
         ServerForm again;
-        QCOMPARE(again.size(), QSize(800, 520));
+        // Kept on the screen: a small screen (scale 2) gets what fits on it.
+        QCOMPARE(again.size(), QSize(800, 520).boundedTo(again.screen()->availableGeometry().size()));
     }
 
     void helpClosesOnEscapeAndCtrlW_data() {
