@@ -61,7 +61,6 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(c3dOk_);
     buttons->addWidget(c3dCancel_);
     layout->addLayout(buttons, 3, 0, 1, 2);
-    resize(309, 217);  // 4635 x 3255 twips
 
     connect(c3dOk_, &QPushButton::clicked, this, &LoginDialog::c3dOk_Click);
     connect(c3dCancel_, &QPushButton::clicked, this, &LoginDialog::c3dCancel_Click);
@@ -76,6 +75,7 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     ApplyCaption(c3dCancel_, 257);
     txtUserName_->setText(QString::fromStdString(LoginUserName));
     ApplyDisplayFont(this);
+    SizeDialog(*this, QSize(309, 217));  // 4635 x 3255 twips
 }
 
 void LoginDialog::SetAllowUserName(bool allow) { txtUserName_->setReadOnly(!allow); }

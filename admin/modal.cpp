@@ -1,6 +1,9 @@
 #include "admin/modal.h"
 
 #include <QDialog>
+#include <QLayout>
+
+#include "common/qt/window_memory.h"
 
 namespace nimbrel::admin {
 
@@ -16,6 +19,13 @@ int ExecModal(QDialog& dialog) {
     // A driver that forgot to close it must not leave a window behind.
     if (dialog.isVisible()) dialog.reject();
     return dialog.result();
+}
+
+void SizeDialog(QDialog& dialog, QSize designed) {
+    const QSize size = dialog.layout() ? designed.expandedTo(dialog.layout()->totalMinimumSize()) : designed;
+    dialog.setMinimumSize(size);
+    dialog.resize(size);
+    qt::RememberPlace(&dialog);
 }
 
 void SetModalDriverForTests(std::function<void(QDialog&)> driver) { g_driver = std::move(driver); }

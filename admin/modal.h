@@ -2,6 +2,8 @@
 // the user's part while a dialog is open (and change the world under it).
 #pragma once
 
+#include <QSize>
+
 #include <functional>
 
 class QDialog;
@@ -13,6 +15,10 @@ namespace nimbrel::admin {
 int ExecModal(QDialog& dialog);
 
 // Tests only: nullptr restores real modal loops.
+// The dialog's designed size becomes its default and its minimum, grown
+// where the texts of the bank need more room; size and place are remembered.
+void SizeDialog(QDialog& dialog, QSize designed);
+
 void SetModalDriverForTests(std::function<void(QDialog&)> driver);
 
 }  // namespace nimbrel::admin

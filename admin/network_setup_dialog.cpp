@@ -129,6 +129,7 @@ NetworkSetupDialog::NetworkSetupDialog(QWidget* parent) : QDialog(parent) {
     realBroadcast_ = DottedAddress(datagram.broadcastAddress);
     ClientChanged();
     ApplyDisplayFont(this);
+    SizeDialog(*this, QSize(480, 0));
 }
 
 void NetworkSetupDialog::ClientChanged() {

@@ -49,7 +49,6 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(cmdRefresh_, 1, 0, 1, 2);
     layout->addWidget(cmdOK_, 2, 0);
     layout->addWidget(cmdCancel_, 2, 1);
-    resize(257, 176);  // 3855 x 2640 twips
 
     connect(cmdOK_, &QPushButton::clicked, this, &OptionsDialog::cmdOK_Click);
     connect(cmdRefresh_, &QPushButton::clicked, this, &OptionsDialog::cmdRefresh_Click);
@@ -67,6 +66,7 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
     (yes ? optYes_ : optNo_)->setChecked(true);
     SearchServers = kFalse;
     ApplyDisplayFont(this);
+    SizeDialog(*this, QSize(257, 176));  // 3855 x 2640 twips
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {

@@ -64,7 +64,6 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(txtRetype_, 3, 0, 1, 2);
     layout->addWidget(c3dOk_, 4, 0);
     layout->addWidget(c3dCancel_, 4, 1);
-    resize(260, 229);  // 3900 x 3435 twips
 
     connect(c3dOk_, &QPushButton::clicked, this, &PasswordDialog::c3dOk_Click);
     connect(c3dCancel_, &QPushButton::clicked, this, &PasswordDialog::c3dCancel_Click);
@@ -78,6 +77,7 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
     ApplyCaption(c3dCancel_, 257);
     userName_ = EditObjectName;
     ApplyDisplayFont(this);
+    SizeDialog(*this, QSize(260, 229));  // 3900 x 3435 twips
 }
 
 void PasswordDialog::showEvent(QShowEvent* event) {

@@ -3,14 +3,22 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -26,7 +34,10 @@
 #include "admin/server_type_text.h"
 #include "common/error.h"
 #include "common/helpers.h"
+#include "common/qt/keep_place.h"
+#include "common/qt/list_tools.h"
 #include "common/qt/qt_ui.h"
+#include "common/qt/window_memory.h"
 #include "common/settings.h"
 #include "common/texts.h"
 #include "common/trace.h"
@@ -52,6 +63,15 @@ constexpr int kToolButtonWidth = 85;     // 1275 twips
 constexpr int kToolButtonStep = 84;      // 1260 twips
 constexpr int kGap = 8;                  // 120 twips
 constexpr int kRowHeight = 36;
+constexpr int kDefaultWidth = 505;       // 7575 twips
+constexpr int kDefaultHeight = 349;      // 5235 twips
+// Status texts of the three pictures: not connected, logged in, still connected.
+constexpr int kTextStatus[3] = {1430, 1431, 1432};
+constexpr int kTextCounts = 1433;
+constexpr int kTextServerList = 1434;
+constexpr int kTextStatusLine = 1435;
+constexpr int kTextLogInOrOut = 1436;
+constexpr int kTextRefresh = 1437;
 constexpr const char* kVersionText = "4.10c";
 
 std::string Trim(const std::string& s) {
@@ -83,8 +103,9 @@ public:
 ServerForm::ServerForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName("frmServer");
     BuildControls();
-    resize(505, 349);  // 7575 x 5235 twips
+    resize(kDefaultWidth, kDefaultHeight);
     programFolder_ = QCoreApplication::applicationDirPath().toStdString();
+    qt::RememberPlace(this);
 }
 
 ServerForm::~ServerForm() = default;
@@ -96,15 +117,22 @@ void ServerForm::BuildControls() {
     panel3D2_->setObjectName("Panel3D2");
     panel3D2_->setFrameShape(QFrame::StyledPanel);
     panel3D2_->setFrameShadow(QFrame::Raised);
+    panel3D2_->setFixedHeight(kToolbarHeight);
+    auto* toolbar = new QHBoxLayout(panel3D2_);
+    toolbar->setContentsMargins(0, 0, 0, 0);
+    toolbar->setSpacing(kToolButtonStep - kToolButtonWidth + 1);
 
-    auto makeButton = [this](const QString& name, const QString& caption, int x) {
+    // The buttons keep their width and grow only when a caption needs more.
+    auto makeButton = [this, toolbar](const QString& name, const QString& caption) {
         auto* b = new QToolButton(panel3D2_);
         b->setObjectName(name);
         b->setText(caption);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setIconSize(QSize(32, 32));
-        b->setGeometry(x, 0, kToolButtonWidth, kToolbarHeight);
+        b->setMinimumSize(kToolButtonWidth, kToolbarHeight);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         b->setAutoRaise(false);
+        toolbar->addWidget(b);
         return b;
     };
     const QString names[3] = {"c3dConsole", "c3dUser", "c3dGroup"};
@@ -112,21 +140,17 @@ void ServerForm::BuildControls() {
     QToolButton** arrays[3] = {c3dConsole_, c3dUser_, c3dGroup_};
     for (int k = 0; k < 3; ++k) {
         for (int member = 0; member < 2; ++member) {
-            arrays[k][member] = makeButton(names[k] + "(" + QString::number(member) + ")", captions[k], k * kToolButtonStep);
+            // Both members share one place: only one of them is ever shown.
+            arrays[k][member] = makeButton(names[k] + "(" + QString::number(member) + ")", captions[k]);
             // Member 0 is the look without a selected server: it does nothing.
             arrays[k][member]->setEnabled(member == 1);
             arrays[k][member]->setVisible(member == 0);
         }
     }
-    c3dOptions_ = makeButton("c3dOptions", "Options", 3 * kToolButtonStep);
-    c3dHelp_ = makeButton("c3dHelp", "Help", 4 * kToolButtonStep);
-    c3dExit_ = makeButton("c3dExit", "Exit", 5 * kToolButtonStep);
-    c3dConsole_[1]->setShortcut(QKeySequence("Alt+C"));
-    c3dUser_[1]->setShortcut(QKeySequence("Alt+U"));
-    c3dGroup_[1]->setShortcut(QKeySequence("Alt+G"));
-    c3dOptions_->setShortcut(QKeySequence("Alt+O"));
-    c3dHelp_->setShortcut(QKeySequence(Qt::Key_F1));
-    c3dExit_->setShortcut(QKeySequence("Alt+X"));
+    c3dOptions_ = makeButton("c3dOptions", "Options");
+    c3dHelp_ = makeButton("c3dHelp", "Help");
+    c3dExit_ = makeButton("c3dExit", "Exit");
+    toolbar->addStretch(1);
 
     grdServerList_ = new QTableWidget(central);
     grdServerList_->setObjectName("grdServerList");
@@ -139,15 +163,35 @@ void ServerForm::BuildControls() {
     grdServerList_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     grdServerList_->setTabKeyNavigation(false);
     grdServerList_->installEventFilter(this);
+    // Rows stand for the server table's entries by position: no sorting.
+    auto* tools = new qt::ListTools(grdServerList_);
 
     lblServerInfo_ = new QLabel(central);
     lblServerInfo_->setObjectName("lblServerInfo");
     lblServerInfo_->setFrameShape(QFrame::Panel);
     lblServerInfo_->setFrameShadow(QFrame::Sunken);
     lblServerInfo_->setFixedHeight(22);
+    lblCounts_ = new QLabel(central);
+    lblCounts_->setObjectName("lblCounts");
+    lblCounts_->setFrameShape(QFrame::Panel);
+    lblCounts_->setFrameShadow(QFrame::Sunken);
+    lblCounts_->setFixedHeight(22);
     label1_ = new QLabel(central);
     label1_->setObjectName("Label1");
     label1_->setFixedHeight(8);
+
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+    outer->addWidget(panel3D2_);
+    outer->addWidget(tools->FilterBox());
+    outer->addWidget(grdServerList_, 1);
+    auto* status = new QHBoxLayout;
+    status->setSpacing(2);
+    status->addWidget(lblServerInfo_, 1);
+    status->addWidget(lblCounts_);
+    outer->addLayout(status);
+    outer->addWidget(label1_);
 
     connect(grdServerList_, &QTableWidget::cellClicked, this, [this](int, int) { grdServerList_Click(); });
     connect(grdServerList_, &QTableWidget::cellDoubleClicked, this, [this](int, int) { grdServerList_DblClick(); });
@@ -161,9 +205,62 @@ void ServerForm::BuildControls() {
     connect(c3dOptions_, &QToolButton::clicked, this, &ServerForm::c3dOptions_Click);
     connect(c3dHelp_, &QToolButton::clicked, this, &ServerForm::c3dHelp_Click);
     connect(c3dExit_, &QToolButton::clicked, this, &ServerForm::c3dExit_Click);
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(refresh, &QShortcut::activated, this, [this] {
+        if (!firstActivation_ && !unloaded_) RefreshServerList();
+    });
+    AddRowActions();
+    SetShortcuts();
 
-    setMinimumHeight(kToolbarHeight + 22 + 8 + 2 * kRowHeight + kGap);
-    setMinimumWidth(6 * kToolButtonStep + 2);
+    // The smallest window still shows the toolbar, the find box, two rows and the status line.
+    setMinimumHeight(kToolbarHeight + tools->FilterBox()->sizeHint().height() + grdServerList_->horizontalHeader()->sizeHint().height() +
+                     22 + 8 + 2 * kRowHeight + kGap);
+}
+
+// Captions replace a button's shortcut with their own mnemonic (none here),
+// so the keys are set again after every caption change.
+void ServerForm::SetShortcuts() {
+    c3dConsole_[1]->setShortcut(QKeySequence("Alt+C"));
+    c3dUser_[1]->setShortcut(QKeySequence("Alt+U"));
+    c3dGroup_[1]->setShortcut(QKeySequence("Alt+G"));
+    c3dOptions_->setShortcut(QKeySequence("Alt+O"));
+    c3dHelp_->setShortcut(QKeySequence(Qt::Key_F1));
+    c3dExit_->setShortcut(QKeySequence("Alt+X"));
+    QToolButton* all[] = {c3dConsole_[0], c3dConsole_[1], c3dUser_[0], c3dUser_[1], c3dGroup_[0],
+                          c3dGroup_[1], c3dOptions_, c3dHelp_, c3dExit_};
+    for (QToolButton* b : all) {
+        const QString caption = b->text().remove('&');
+        const QString key = (b == c3dConsole_[0] ? c3dConsole_[1] : b == c3dUser_[0] ? c3dUser_[1]
+                             : b == c3dGroup_[0] ? c3dGroup_[1] : b)->shortcut().toString(QKeySequence::NativeText);
+        b->setAccessibleName(caption);
+        b->setToolTip(key.isEmpty() ? caption : caption + " (" + key + ")");
+    }
+}
+
+// The row's actions in the grid's context menu: log in or out, then what the toolbar opens.
+void ServerForm::AddRowActions() {
+    auto* tools = qt::ListTools::Of(grdServerList_);
+    auto* login = new QAction(this);
+    login->setObjectName("actLogInOrOut");
+    connect(login, &QAction::triggered, this, [this] {
+        if (CurrentRow() < 1 || CurrentRow() > ServerCount) return;
+        SetCurrentCell(CurrentRow(), 0);
+        grdServerList_Click();
+    });
+    tools->AddRowAction(login);
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } actions[] = {{"actConsole", [this] { c3dConsole_Click(1); }},
+                   {"actUsers", [this] { c3dUser_Click(1); }},
+                   {"actGroups", [this] { c3dGroup_Click(1); }},
+                   {"actRefresh", [this] { RefreshServerList(); }}};
+    for (const auto& a : actions) {
+        auto* action = new QAction(this);
+        action->setObjectName(a.name);
+        connect(action, &QAction::triggered, this, a.act);
+        tools->AddRowAction(action);
+    }
 }
 
 QLabel* ServerForm::StatusLabel() const { return lblServerInfo_; }
@@ -192,6 +289,34 @@ void ServerForm::LoadServerCaptions() {
     c3dOptions_->setIcon(QIcon(ToolbarPicture(ToolIcon::Options, true, scale)));
     c3dHelp_->setIcon(QIcon(ToolbarPicture(ToolIcon::Help, true, scale)));
     c3dExit_->setIcon(QIcon(ToolbarPicture(ToolIcon::Exit, true, scale)));
+    SetShortcuts();
+    const auto text = [](int id) { return QString::fromStdString(LoadText(id)); };
+    grdServerList_->setAccessibleName(text(kTextServerList));
+    lblServerInfo_->setAccessibleName(text(kTextStatusLine));
+    lblCounts_->setAccessibleName(text(kTextStatusLine));
+    const struct {
+        const char* name;
+        int textId;
+    } actions[] = {{"actLogInOrOut", kTextLogInOrOut}, {"actConsole", 1281}, {"actUsers", 1282},
+                   {"actGroups", 1283}, {"actRefresh", kTextRefresh}};
+    for (const auto& a : actions)
+        if (auto* action = findChild<QAction*>(a.name)) action->setText(text(a.textId));
+    // The status pictures speak the bank's words.
+    for (int row = 1; row <= ServerCount && row <= grdServerList_->rowCount(); ++row)
+        if (StatusPictureMember(row) >= 0) SetStatusPicture(row, StatusPictureMember(row));
+    ShowCounts();
+}
+
+std::string ServerForm::StatusText(int member) const { return LoadText(kTextStatus[member]); }
+
+// Servers known, servers logged in, and when the list was last searched or read.
+void ServerForm::ShowCounts() {
+    int loggedIn = 0;
+    for (std::int16_t i = 1; i <= ServerCount && static_cast<std::size_t>(i) < ServerStructure.size(); ++i)
+        if (ServerStructure[static_cast<std::size_t>(i)].Status == kTrue) ++loggedIn;
+    lblCounts_->setText(QString::fromStdString(LoadText(kTextCounts, {{"|1", std::to_string(ServerCount)},
+                                                                       {"|2", std::to_string(loggedIn)},
+                                                                       {"|3", lastRefresh_.toStdString()}})));
 }
 
 bool ServerForm::Form_Load() {
@@ -298,11 +423,16 @@ void ServerForm::ProtectStartServer() {
 
 void ServerForm::SetColumnWidths() {
     const int column0 = ConnectionStatusSize(1).width() + 4;
-    const int w = static_cast<int>(std::lround((grdServerList_->contentsRect().width() - column0) / 4.0));
+    // The room beside the vertical bar, when there is one: the columns fill
+    // it exactly, so no horizontal bar appears for a pixel of rounding.
+    int room = grdServerList_->contentsRect().width();
+    if (grdServerList_->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        room -= grdServerList_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdServerList_);
+    const int w = std::max(0, room - column0) / 4;
     grdServerList_->setColumnWidth(0, column0);
     grdServerList_->setColumnWidth(1, w);
     grdServerList_->setColumnWidth(2, w);
-    grdServerList_->setColumnWidth(3, 2 * w);
+    grdServerList_->setColumnWidth(3, std::max(2 * w, room - column0 - 2 * w));
 }
 
 void ServerForm::InitServerListGrid() {
@@ -346,8 +476,17 @@ void ServerForm::SetStatusPicture(int row, int member) {
     }
     label->setPixmap(ConnectionStatusPicture(member, devicePixelRatioF()));
     label->setProperty("member", member);
-    static const char* const kTips[3] = {"not connected", "logged in", "still connected"};
-    label->setAccessibleName(kTips[member]);
+    // The picture's meaning as text: read aloud, shown as a tip, copied and exported.
+    const QString meaning = QString::fromStdString(StatusText(member));
+    label->setAccessibleName(meaning);
+    label->setToolTip(meaning);
+    QTableWidgetItem* item = grdServerList_->item(row - 1, 0);
+    if (!item) {
+        item = new QTableWidgetItem;
+        grdServerList_->setItem(row - 1, 0, item);
+    }
+    item->setData(Qt::AccessibleTextRole, meaning);
+    item->setToolTip(meaning);
 }
 
 void ServerForm::SetCellText(int row, int column, const std::string& text) {
@@ -380,9 +519,11 @@ void ServerForm::ShowActiveMembers(bool active) {
         members[1]->setVisible(active);
         members[0]->setVisible(!active);
     }
+    for (const char* name : {"actConsole", "actUsers", "actGroups"})
+        if (auto* action = findChild<QAction*>(name)) action->setEnabled(active);
 }
 
-void ServerForm::MarkServerGrid(std::int16_t index) {
+void ServerForm::MarkServerGrid(std::int16_t index, std::optional<std::int16_t> knownRights) {
     TraceScope trace(kModuleFrmServer, "MarkServerGrid");
     SelectedServer = index;
     const bool wasInSelChange = inSelChange_;
@@ -393,13 +534,14 @@ void ServerForm::MarkServerGrid(std::int16_t index) {
         grdServerList_->setRangeSelected(QTableWidgetSelectionRange(index - 1, 0, index - 1, 3), true);
         lblServerInfo_->setText(
             QString::fromStdString(LoadText(1290, {{"|1", Trim(record.UserName)}, {"|2", Trim(record.ServerName)}})));
-        IsSupervisor = NetMgtGetIsSupervisorRights(index, record.UserName);
+        IsSupervisor = knownRights ? *knownRights : NetMgtGetIsSupervisorRights(index, record.UserName);
         ShowActiveMembers(true);
     } else {
         lblServerInfo_->setText(QString::fromStdString(IdleHint()));
         IsSupervisor = 0;
         ShowActiveMembers(false);
     }
+    ShowCounts();
     grdServerList_->viewport()->update();
     SetCurrentCell(index, CurrentColumn() < 0 ? 0 : CurrentColumn());
     if (index > 0) grdServerList_->setRangeSelected(QTableWidgetSelectionRange(index - 1, 0, index - 1, 3), true);
@@ -413,18 +555,8 @@ void ServerForm::resizeEvent(QResizeEvent* event) {
 
 void ServerForm::Form_Resize() {
     if (isMinimized()) return;
-    const QWidget* inner = centralWidget();
-    const int top = kToolbarHeight;
-    const int lab = label1_->height() + lblServerInfo_->height();
-    const int rh = kRowHeight;
-    int innerHeight = inner->height();
-    if (innerHeight < top + lab + 2 * rh + kGap) innerHeight = top + lab + 2 * rh + kGap;
-    panel3D2_->setGeometry(0, 0, inner->width(), top);
-    const int gridHeight = innerHeight - top - lab - kGap;
-    grdServerList_->setGeometry(0, top, inner->width(), gridHeight);
-    visibleRows_ = static_cast<int>(std::lround(static_cast<double>(gridHeight) / rh));
-    lblServerInfo_->setGeometry(0, top + gridHeight + 4, inner->width(), lblServerInfo_->height());
-    label1_->setGeometry(0, lblServerInfo_->y() + lblServerInfo_->height() + 2, inner->width(), label1_->height());
+    // The layout has given the grid its room; the rows that fit follow from it.
+    visibleRows_ = std::max(2, static_cast<int>(std::lround(static_cast<double>(grdServerList_->height()) / kRowHeight)));
     SetServerListScrollbar();
     // The columns share the grid's width, whatever it was when the grid was made.
     SetColumnWidths();
@@ -472,6 +604,7 @@ void ServerForm::grdServerList_SelChange() {
 }
 
 void ServerForm::grdServerList_DblClick() {
+    if (filling_) return;
     TraceScope trace(kModuleFrmServer, "grdServerList_DblClick");
     if (CurrentRow() >= 1) SetCurrentCell(CurrentRow(), 0);
     grdServerList_Click();
@@ -479,10 +612,14 @@ void ServerForm::grdServerList_DblClick() {
 
 bool ServerForm::eventFilter(QObject* watched, QEvent* event) {
     // Enter or Space on a row acts on its status cell, like a double click.
+    if (watched == grdServerList_ && event->type() == QEvent::Resize) Form_Resize();
     if (watched == grdServerList_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            grdServerList_DblClick();
+            // A held key that just closed a dialog repeats here: it must not
+            // open the next one (only a fresh press acts).
+            if (!press->isAutoRepeat()) grdServerList_DblClick();
             return true;
         }
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QFrame;
@@ -51,8 +52,13 @@ public:
     void SetServerListScrollbar();
     void LoadServerCaptions();
     void DisplayServerInfo(std::int16_t index);
-    void MarkServerGrid(std::int16_t index);
+    // knownRights: the supervisor answer already known for this login (a
+    // refill marking the same server again asks the server nothing).
+    void MarkServerGrid(std::int16_t index, std::optional<std::int16_t> knownRights = std::nullopt);
     void DisplayServerList();
+    // A new search that keeps the logins, the selected server and the
+    // grid's place (F5, and the options' Refresh).
+    void RefreshServerList();
 
     // Grid cursor in the grid's own numbering: row 0 is the heading row.
     void SetCurrentCell(int row, int column);
@@ -66,6 +72,8 @@ public:
     QString CellText(int row, int column) const;
     // The label that carries the search progress (the program's status line).
     QLabel* StatusLabel() const;
+    // The line with the counts and the time of the last refresh.
+    QLabel* CountsLabel() const { return lblCounts_; }
     // What the status line says while no server is chosen.
     static std::string IdleHint();
 
@@ -99,6 +107,10 @@ private:
     void SetCellText(int row, int column, const std::string& text);
     void ConnectRow(std::int16_t r);
     void DisconnectRow(std::int16_t r);
+    void SetShortcuts();
+    void AddRowActions();
+    void ShowCounts();
+    std::string StatusText(int member) const;
 
     std::unique_ptr<platform::DBusAutomationServer> bus_;
     std::unique_ptr<ConsoleLink> console_;
@@ -106,6 +118,7 @@ private:
     bool firstActivation_ = false;
     bool unloaded_ = false;
     bool inSelChange_ = false;
+    bool filling_ = false;  // DisplayServerList is running
     int visibleRows_ = 0;
 
     QFrame* panel3D2_ = nullptr;
@@ -118,6 +131,8 @@ private:
     QTableWidget* grdServerList_ = nullptr;
     QLabel* lblServerInfo_ = nullptr;
     QLabel* label1_ = nullptr;
+    QLabel* lblCounts_ = nullptr;
+    QString lastRefresh_;
 };
 
 }  // namespace nimbrel::admin

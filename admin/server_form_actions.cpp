@@ -30,6 +30,7 @@ namespace {
 constexpr std::int16_t kResultAttachFailed = 1;
 constexpr std::int16_t kResultLoginFailed = 2;
 constexpr std::int16_t kResultThirdState = 5;
+constexpr int kTextConsoleCloses = 1438;
 
 // A user name kept as a 48-character field after a refresh.
 std::string Trim48(const std::string& name) {
@@ -56,6 +57,7 @@ void Handler(const char* name, Body body) {
 }  // namespace
 
 void ServerForm::grdServerList_Click() {
+    if (filling_) return;
     const int r = CurrentRow();
     const int c = CurrentColumn();
     Handler("grdServerList_Click", [&] {
@@ -139,7 +141,11 @@ void ServerForm::DisconnectRow(std::int16_t r) {
         Ui().MessageBox(LoadText(1296), kStyleExclamation, "");
         return;
     }
-    if (Ui().MessageBox(LoadText(1297, {{"|1", record.ServerName}}), kStyleQuestionYesNo, "") != kAnswerYes) return;
+    // No is the default: Enter must not drop a login. The question says what
+    // else goes with it when the program knows.
+    std::string question = LoadText(1297, {{"|1", record.ServerName}});
+    if (console_->IsOpen() && console_->ServerName() == record.ServerName) question += "\n\n" + LoadText(kTextConsoleCloses);
+    if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, "") != kAnswerYes) return;
     // The console works on this server: it goes first.
     console_->TerminateFor(record.ServerName);
     const std::int16_t res = NetMgtDisconnect(r, record.ServerName, record.ConnectionHandle, kTrue);
@@ -184,13 +190,10 @@ void ServerForm::c3dGroup_Click(int) {
 }
 
 void ServerForm::c3dOptions_Click() {
+    if (filling_) return;
     Handler("c3dOptions_Click", [&] {
         ShowOptionsDialog(this);
-        if (SearchServers != 0) {
-            NetMgt_RecordCurrentConnectedServers();
-            MarkServerGrid(0);
-            DisplayServerList();
-        }
+        if (SearchServers != 0) RefreshServerList();
     });
 }
 

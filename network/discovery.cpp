@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/codepage.h"
+#include "common/event_slices.h"
 #include "common/helpers.h"
 #include "common/settings.h"
 #include "common/texts.h"
@@ -56,6 +57,8 @@ std::int16_t NetMgtFindCDServers(std::vector<std::string>& names, std::vector<st
 
     names.assign(kMaxFoundServers + 1, std::string());
     protocols.assign(kMaxFoundServers + 1, 0);
+    // Each read goes through the settings file: the windows run in between.
+    EventSlices slices;
     int i = 0;
     const std::pair<const char*, std::int16_t> sections[] = {{kSectionNcpServers, kProtocolNcp},
                                                              {kSectionSmbServers, kProtocolSmb}};
@@ -67,6 +70,7 @@ std::int16_t NetMgtFindCDServers(std::vector<std::string>& names, std::vector<st
             std::string value = ReadSettingText(section, "Server" + std::to_string(n), "0", SettingsFile());
             // A one-character name cannot be told from the default "0": it ends the section.
             more = Utf8Length(value) > 1;
+            slices.Step();
             if (more) {
                 ++i;
                 names[i] = value;
@@ -119,7 +123,9 @@ void NetMgt_FindAll_NCP_CDServers_InTheNetwork() {
             std::uint32_t objectNumber = 0xFFFFFFFFu;
             // A client that hands out an object twice would scan forever.
             std::set<std::uint32_t> seen;
+            EventSlices slices;
             for (;;) {
+                slices.Step();
                 std::string name;
                 std::uint16_t type = 0;
                 std::uint16_t answer = platform::NWCalls().NWScanObject(static_cast<std::uint32_t>(DefaultConnectionID), "*",
@@ -136,9 +142,11 @@ void NetMgt_FindAll_NCP_CDServers_InTheNetwork() {
                 ShowStatus(LoadText(1792, {{"|1", TextBeforeZero(found.back())}}));
             }
             SortNames(found, static_cast<int>(found.size()));
-            for (std::size_t n = 0; n < found.size(); ++n)
+            for (std::size_t n = 0; n < found.size(); ++n) {
                 WriteSettingText(kSectionNcpServers, "Server" + std::to_string(n + 1), TextBeforeZero(found[n]),
                                  SettingsFile());
+                slices.Step();
+            }
         }
     } else {
         auto bindery = platform::CreateObject(kBinderyProgId);

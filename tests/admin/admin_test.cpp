@@ -2,13 +2,21 @@
 // scenario (FUSE shares, provider socket, NetWare library) on a private
 // session bus. Dialogs are played through the modal driver, boxes through
 // the scripted user.
+#include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,6 +32,8 @@
 
 #include "admin/admin_state.h"
 #include "admin/console_link.h"
+#include "admin/help_window.h"
+#include "admin/network_setup_dialog.h"
 #include "admin/instance_lock.h"
 #include "admin/login_dialog.h"
 #include "admin/modal.h"
@@ -32,6 +42,7 @@
 #include "admin/server_type_text.h"
 #include "admin/texts_table.h"
 #include "common/codepage.h"
+#include "common/qt/list_tools.h"
 #include "common/settings.h"
 #include "common/texts.h"
 #include "common/trace.h"
@@ -57,6 +68,13 @@ int RowOf(const std::string& name) {
     for (std::int16_t i = 1; i <= ServerCount; ++i)
         if (ServerStructure[static_cast<std::size_t>(i)].ServerName == name) return i;
     return 0;
+}
+
+// One row per bank, for a test that must hold in both.
+void AddBankRows() {
+    QTest::addColumn<int>("bank");
+    QTest::newRow("English") << 0;
+    QTest::newRow("Japanese") << int(kJapaneseBankOffset);
 }
 
 // The user at the login dialog: types and presses OK (or Cancel).
@@ -150,6 +168,21 @@ private:
         LoginAs(user, password);
         form_->SetCurrentCell(row, 0);
         form_->grdServerList_Click();
+    }
+
+    // Opens the login, options, password and network dialogs in turn, each
+    // checked while shown and then cancelled.
+    void EachDialog(const std::function<void(QWidget&)>& check) {
+        admin::SetModalDriverForTests([&](QDialog& d) {
+            QTest::qWait(10);
+            check(d);
+            d.reject();
+        });
+        admin::LoginPassword = "BOREAS";
+        admin::NetMgt_Login(static_cast<std::int16_t>(RowOf("AURORA")));
+        form_->c3dOptions_Click();
+        admin::ShowPasswordDialog(form_.get());
+        admin::AskNetworkSetup(form_.get());
     }
 
     void ExpectBoxes(std::initializer_list<int> ids) {
@@ -884,6 +917,231 @@ private slots:
         QVERIFY(!link.IsOpen());
     }
 
+    // The toolbar's keys are set after the captions: a bank whose captions
+    // differ from the first ones keeps them.
+    void shortcutsSurviveCaptions_data() {
+        AddBankRows();
+    }
+    void shortcutsSurviveCaptions() {
+        QFETCH(int, bank);
+        Start();
+        SetTextBankOffsetForTests(bank);
+        form_->LoadServerCaptions();
+        SetTextBankOffsetForTests(0);
+        const std::pair<const char*, const char*> keys[] = {{"c3dConsole(1)", "Alt+C"}, {"c3dUser(1)", "Alt+U"},
+                                                            {"c3dGroup(1)", "Alt+G"},    {"c3dOptions", "Alt+O"},
+                                                            {"c3dHelp", "F1"},           {"c3dExit", "Alt+X"}};
+        for (const auto& [name, key] : keys)
+            QVERIFY2(form_->findChild<QToolButton*>(name)->shortcut() == QKeySequence(key), name);
+    }
+
+    // Disconnecting is asked with No as the default, and says that the
+    // server's console goes too, in both banks.
+    void disconnectQuestionDefaultsToNo_data() {
+        AddBankRows();
+    }
+    void disconnectQuestionDefaultsToNo() {
+        QFETCH(int, bank);
+        testing::FakeConsoleClass fake;
+        QVERIFY(fake.Register());
+        Start();
+        Login("BOREAS", "ANNA", "ANNA");
+        form_->c3dConsole_Click();
+        QVERIFY(form_->Console().IsOpen());
+        SetTextBankOffsetForTests(bank);
+        const std::string expected = LoadText(1297, {{"|1", "BOREAS"}}) + "\n\n" + LoadText(1438);
+        ui_->QueueAnswer(kAnswerNo);
+        form_->SetCurrentCell(RowOf("BOREAS"), 0);
+        form_->grdServerList_Click();
+        SetTextBankOffsetForTests(0);
+        QCOMPARE(ui_->Boxes().back().style, int(kStyleQuestionYesNo | kStyleDefaultSecond));
+        QCOMPARE(ui_->Boxes().back().text, expected);
+        QCOMPARE(form_->StatusPictureMember(RowOf("BOREAS")), 1);
+        QVERIFY(form_->Console().IsOpen());
+    }
+
+    // The Enter that confirmed the login dialog, held down, repeats on the
+    // grid below: it must not ask to disconnect the row just logged in.
+    void enterThatClosedTheLoginStaysThere() {
+        Start();
+        auto* grid = form_->findChild<QTableWidget*>("grdServerList");
+        const int row = RowOf("BOREAS");
+        form_->SetCurrentCell(row, 0);
+        int dialogs = 0;
+        admin::SetModalDriverForTests([&dialogs](QDialog& dialog) {
+            ++dialogs;
+            dialog.findChild<QLineEdit*>("txtUserName")->setText("ANNA");
+            dialog.findChild<QLineEdit*>("txtPassword")->setText("ANNA");
+            QTest::keyClick(dialog.findChild<QLineEdit*>("txtPassword"), Qt::Key_Return);
+        });
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(form_->StatusPictureMember(row), 1);
+        QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true);
+        QApplication::sendEvent(grid, &repeated);
+        QVERIFY(ui_->Boxes().empty());
+        QCOMPARE(form_->StatusPictureMember(row), 1);
+    }
+
+    // A refresh under a small, scrolled grid: a server above the chosen one
+    // leaves the network; the chosen server stays chosen, current and in
+    // view, the same server stays at the top, and the counts follow.
+    void refreshKeepsThePlaceByName() {
+        Start();
+        auto* grid = form_->findChild<QTableWidget*>("grdServerList");
+        form_->resize(505, 120);
+        QTest::qWait(20);
+        const std::string chosen = RowOf("CALYX") > RowOf("BOREAS") ? "CALYX" : "BOREAS";
+        QVERIFY(RowOf(chosen) > 1);
+        if (chosen == "CALYX") Login(chosen, "SUPERVISOR", "NIMBREL");
+        else Login(chosen, "ANNA", "ANNA");
+        const std::string gone = ServerStructure[1].ServerName;
+        // Scrolled so that the chosen server is the top row.
+        grid->verticalScrollBar()->setValue(RowOf(chosen) - 1);
+        QCOMPARE(grid->rowAt(0), RowOf(chosen) - 1);
+        const QString top = form_->CellText(grid->rowAt(0) + 1, 1);
+        QVERIFY(top.toStdString() != gone);
+        daemon_->Control("fault " + gone.substr(0, gone.find("_NW")) + " vanish");
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        const QTime refreshedAt = QTime::currentTime();
+        QTest::keyClick(form_.get(), Qt::Key_F5);
+        daemon_->Control("fault " + gone.substr(0, gone.find("_NW")) + " clear");
+        QCOMPARE(RowOf(gone), 0);
+        const int row = RowOf(chosen);
+        QVERIFY(row > 0);
+        QCOMPARE(admin::SelectedServer, std::int16_t(row));
+        QCOMPARE(form_->CurrentRow(), row);
+        QCOMPARE(form_->CellText(grid->rowAt(0) + 1, 1), top);
+        QVERIFY(grid->visualRect(grid->model()->index(row - 1, 1)).intersects(grid->viewport()->rect()));
+        const auto counts = [](const QTime& at) {
+            return LoadText(1433, {{"|1", std::to_string(ServerCount)}, {"|2", "1"},
+                                   {"|3", QLocale().toString(at, QLocale::ShortFormat).toStdString()}});
+        };
+        const std::string shown = form_->CountsLabel()->text().toStdString();
+        QVERIFY2(shown == counts(refreshedAt) || shown == counts(QTime::currentTime()), shown.c_str());
+    }
+
+    // The state pictures are heard, filtered, copied and exported as text;
+    // every control of the window and its dialogs has a name.
+    void statesAndControlsSpeak_data() {
+        AddBankRows();
+    }
+    void statesAndControlsSpeak() {
+        QFETCH(int, bank);
+        Start();
+        Login("BOREAS", "ANNA", "ANNA");
+        SetTextBankOffsetForTests(bank);
+        form_->LoadServerCaptions();
+        const QString loggedIn = QString::fromStdString(LoadText(1431));
+        const QString notConnected = QString::fromStdString(LoadText(1430));
+        auto* grid = form_->findChild<QTableWidget*>("grdServerList");
+        QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(grid)->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->cellAt(RowOf("BOREAS") - 1, 0)->text(QAccessible::Name), loggedIn);
+        QCOMPARE(table->cellAt(RowOf("AURORA") - 1, 0)->text(QAccessible::Name), notConnected);
+        auto* tools = qt::ListTools::Of(grid);
+        QVERIFY(tools);
+        tools->SetFilter("BOREAS");
+        const TextRows rows = tools->VisibleRows(false);
+        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(rows[1][0]), loggedIn);
+        QCOMPARE(rows[1][1], std::string("BOREAS"));
+        const QString csv = dir_.path() + "/servers.csv";
+        QVERIFY(tools->ExportTo(csv));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(file.readAll()).contains(loggedIn + ",BOREAS,ANNA"));
+        // The context menu starts with the row's own action: on a logged-in row, the disconnect question.
+        QCOMPARE(tools->MenuActions().front()->objectName(), QString("actLogInOrOut"));
+        form_->SetCurrentCell(RowOf("BOREAS"), 2);
+        ui_->QueueAnswer(kAnswerNo);
+        tools->MenuActions().front()->trigger();
+        QCOMPARE(ui_->Boxes().back().text, LoadText(1297, {{"|1", "BOREAS"}}));
+        tools->SetFilter("");
+        // Every control a user reaches has a name for the screen reader.
+        const auto named = [](QWidget& window) {
+            for (QWidget* w : window.findChildren<QWidget*>()) {
+                // Qt's own parts of a control (scroll bars, viewports) speak through it.
+                if (!w->isVisibleTo(&window) || w->focusPolicy() == Qt::NoFocus || qobject_cast<QScrollBar*>(w) ||
+                    w->objectName().startsWith("qt_"))
+                    continue;
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+                QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), qPrintable(window.objectName() + "/" + w->objectName()));
+            }
+        };
+        named(*form_);
+        EachDialog(named);
+        SetTextBankOffsetForTests(0);
+    }
+
+    // Captions fit their controls in both banks, the grid takes the room,
+    // and the window's size comes back at the next start.
+    void layoutFitsAndIsRemembered_data() {
+        AddBankRows();
+    }
+    void layoutFitsAndIsRemembered() {
+        QFETCH(int, bank);
+        Start();
+        SetTextBankOffsetForTests(bank);
+        form_->LoadServerCaptions();
+        form_->InitServerListGrid();
+        form_->resize(800, 520);
+        QTest::qWait(20);
+        const auto fits = [](QWidget& window) {
+            for (QWidget* w : window.findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(&window)) continue;
+                QString text;
+                if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+                else if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap()) text = l->text();
+                else if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+                text.remove('&');
+                if (text.isEmpty()) continue;
+                const int need = w->fontMetrics().horizontalAdvance(text);
+                QVERIFY2(need <= w->contentsRect().width(),
+                         qPrintable(w->objectName() + ": " + text + " needs " + QString::number(need) + ", has " +
+                                    QString::number(w->contentsRect().width())));
+            }
+        };
+        fits(*form_);
+        auto* grid = form_->findChild<QTableWidget*>("grdServerList");
+        QVERIFY(grid->width() >= 800 - 4);
+        for (int c = 1; c < 4; ++c) {
+            const QString heading = grid->horizontalHeaderItem(c)->text();
+            QVERIFY2(grid->fontMetrics().horizontalAdvance(heading) < grid->columnWidth(c), qPrintable(heading));
+        }
+        EachDialog(fits);
+        SetTextBankOffsetForTests(0);
+        form_->hide();
+        ServerForm again;
+        // Kept on the screen: a small screen (scale 2) gets what fits on it.
+        QCOMPARE(again.size(), QSize(800, 520).boundedTo(again.screen()->availableGeometry().size()));
+    }
+
+    void helpClosesOnEscapeAndCtrlW_data() {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("Ctrl+W") << QKeySequence(Qt::CTRL | Qt::Key_W);
+    }
+    void helpClosesOnEscapeAndCtrlW() {
+        QFETCH(QKeySequence, key);
+        Start();
+        form_->c3dHelp_Click();
+        QPointer<QWidget> help = form_->findChild<QWidget*>("frmHelp");
+        QVERIFY(help && help->isVisible());
+        help->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QTest::keySequence(help.data(), key);
+        QTRY_VERIFY(!help || !help->isVisible());
+    }
+
+    // The keyboard starts on the first server of a new list.
+    void focusStartsOnTheFirstRow() {
+        Start();
+        QCOMPARE(form_->CurrentRow(), 1);
+        QCOMPARE(form_->focusWidget(), form_->findChild<QWidget*>("grdServerList"));
+    }
+
     // With NIMBREL_SCREENSHOT_DIR set: the main window with servers in each
     // state, the login and options dialogs, in both banks.
     void screenshots() {
@@ -918,6 +1176,30 @@ private slots:
                 d.reject();
             });
             form_->c3dOptions_Click();
+            admin::SelectedServer = static_cast<std::int16_t>(RowOf("AURORA"));
+            admin::EditObjectName = "JOHN";
+            admin::SetModalDriverForTests([&](QDialog& d) {
+                QTest::qWait(50);
+                d.grab().save(out + "/" + tag + "password.png");
+                d.reject();
+            });
+            admin::ShowPasswordDialog(form_.get());
+            {
+                admin::NetworkSetupDialog setup;
+                setup.show();
+                QTest::qWait(50);
+                setup.grab().save(out + "/" + tag + "network.png");
+            }
+#ifdef NIMBREL_TEST_QUILLON_DIR
+            admin::ShowHelp(NIMBREL_TEST_QUILLON_DIR, form_.get());
+#else
+            admin::ShowHelp(form_->ProgramFolder(), form_.get());
+#endif
+            if (auto* help = form_->findChild<QWidget*>("frmHelp")) {
+                QTest::qWait(100);
+                help->grab().save(out + "/" + tag + "help.png");
+                help->close();
+            }
             ServerStructure[static_cast<std::size_t>(RowOf("BOREAS"))].Status = kTrue;
             cleanup();
             init();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/event_slices.h"
 #include "common/helpers.h"
 #include "common/long_action.h"
 #include "common/texts.h"
@@ -90,6 +91,22 @@ TEST(LongActionTest, AFillCutByItsBoundSaysSoOnce) {
     EXPECT_EQ(ui.Boxes()[0].text, LoadText(281, {{"|1", "1"}, {"|2", "12"}}));
     ClearTextTablesForTests();
     EXPECT_EQ(ui.Boxes()[0].title, "Users");
+}
+
+// Work done in slices lets the windows run once a slice has passed, and not
+// at every item (a thousand quick items are a handful of slices at most).
+TEST(EventSlicesTest, WindowsRunOncePerSlice) {
+    ScriptedUi ui;
+    EventSlices slices;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPulseMilliseconds + 5));
+    slices.Step();
+    EXPECT_EQ(ui.DoEventsCalls(), 1);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) slices.Step();
+    const auto slicesPassed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() /
+        kPulseMilliseconds;
+    EXPECT_LE(ui.DoEventsCalls(), 2 + slicesPassed);
 }
 
 }  // namespace

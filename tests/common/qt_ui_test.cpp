@@ -73,6 +73,29 @@ private slots:
         QCOMPARE(Ui().MessageBox("Sure?", kStyleQuestionYesNo, "Are You Sure"), int(kAnswerNo));
     }
 
+    // Enter takes the default button: the first one, or the second when the
+    // style asks for it (the safe answer of a harmful question).
+    void enterTakesTheDefaultButton_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes/No") << int(kStyleQuestionYesNo) << int(kAnswerYes);
+        QTest::newRow("Yes/No, No the default") << int(kStyleQuestionYesNo | kStyleDefaultSecond) << int(kAnswerNo);
+        QTest::newRow("OK/Cancel, Cancel the default") << int(kStyleInfoOkCancel | kStyleDefaultSecond)
+                                                      << int(kAnswerCancel);
+        QTest::newRow("OK only ignores it") << int(kStyleExclamation | kStyleDefaultSecond) << int(kAnswerOk);
+    }
+    void enterTakesTheDefaultButton() {
+        QFETCH(int, style);
+        QFETCH(int, answer);
+        QtUserInterface ui;
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(Ui().MessageBox("Sure?", style, "t"), answer);
+    }
+
     // The label sits at the margin and the window is the label plus the
     // margin on every side, centred, after every change of text.
     void waitWindowFollowsItsText() {
