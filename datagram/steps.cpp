@@ -86,8 +86,13 @@ void DispatchOne(const Bytes& d, DatagramWindow& window) {
 }  // namespace
 
 void DispatchStep(DatagramStation& station, DatagramWindow& window) {
+    const auto start = std::chrono::steady_clock::now();
     Bytes d;
-    while (station.receiveQueue.Take(d)) DispatchOne(d, window);
+    while (station.receiveQueue.Take(d)) {
+        DispatchOne(d, window);
+        if (station.dispatchBudget.count() > 0 && std::chrono::steady_clock::now() - start >= station.dispatchBudget)
+            return;
+    }
 }
 
 void SendStep(DatagramStation& station, DatagramWindow& window) {

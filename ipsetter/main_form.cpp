@@ -37,6 +37,7 @@ int Pixels(int twips) { return static_cast<int>(std::lround(twips / static_cast<
 constexpr int kAreaWidth = 720;   // pixels
 constexpr int kAreaHeight = 460;
 constexpr int kTimerInterval = 55;  // milliseconds
+constexpr int kDispatchBudgetMs = 40;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -62,6 +63,9 @@ MainForm::MainForm(const platform::DatagramSettings& settings, platform::UdpSock
     : QMainWindow(parent) {
     station_.sockets.api = &sockets;
     station_.sockets.settings = settings;
+    // A whole network answering at once is shown a slice per dispatch step,
+    // so that the window paints and takes input in between.
+    station_.dispatchBudget = std::chrono::milliseconds(kDispatchBudgetMs);
     setObjectName("MainForm");
     BuildControls();
 }
@@ -275,9 +279,8 @@ void MainForm::mnuFILE_EXIT_Click() { close(); }
 int MainForm::FindServerByEthernet(const dg::EthernetAddress& ethernet) { return servers_.Find(ethernet); }
 
 int MainForm::FindRowByNumber(int number) {
-    for (const auto& [element, row] : rows_)
-        if (row.name->property("Tag").toString() == QString::number(number)) return element;
-    return -1;
+    auto it = elementOfNumber_.find(number);
+    return it == elementOfNumber_.end() ? -1 : it->second;
 }
 
 std::string MainForm::RowServerName(int row) {
@@ -307,11 +310,10 @@ MainForm::Row* MainForm::LoadRow(int number) {
         l->setFont(template_.name->font());
         l->installEventFilter(this);
     }
-    for (QLabel* l : {row.name, row.ethernet}) {
-        l->setAutoFillBackground(true);
-        l->setContentsMargins(3, 1, 3, 1);
-    }
+    for (QLabel* l : {row.name, row.ethernet}) l->setContentsMargins(3, 1, 3, 1);
     Colour(row, false);
+    elementOfNumber_[number] = element;
+    lowestNumber_ = std::max(lowestNumber_, number);
     return &(rows_[element] = row);
 }
 
@@ -365,7 +367,8 @@ void MainForm::LayOutRow(Row& row, bool hasAddress) {
 // hides rows further down.
 void MainForm::ApplyScrollRule() {
     int lowestTop = -1;
-    for (const auto& [element, row] : rows_) lowestTop = std::max(lowestTop, row.picture->y());
+    if (auto it = elementOfNumber_.find(lowestNumber_); it != elementOfNumber_.end())
+        lowestTop = rows_.at(it->second).picture->y();
     const int h = Twips(template_.picture->height()), pitch = 3 * h;
     const int windowHeight = Twips(fraMain_->height());
     const int top = Twips(lowestTop);
@@ -391,6 +394,10 @@ void MainForm::Colour(const Row& row, bool selected) {
         pal.setColor(QPalette::Window, base.color(selected ? QPalette::Highlight : QPalette::Button));
         pal.setColor(QPalette::WindowText, base.color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
         l->setPalette(pal);
+        // Only the selected row paints its own back colour: the others show
+        // the area's, which is the same button face. A thousand opaque
+        // siblings would make every repaint of one row walk all the others.
+        l->setAutoFillBackground(selected);
     }
 }
 
@@ -412,6 +419,8 @@ void MainForm::ClearServerList() {
             l->deleteLater();
         }
     rows_.clear();
+    elementOfNumber_.clear();
+    lowestNumber_ = 0;
     servers_.Clear();
     selectedRow_ = -1;
     ApplyScrollRule();

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "datagram/steps.h"
 #include "ipsetter/found_servers.h"
@@ -94,6 +95,10 @@ private:
     datagram::DatagramStation station_;
     FoundServerTable servers_;
     std::map<int, Row> rows_;  // by element number, 1 up
+    // Server number -> element, and the highest number shown: the lowest row
+    // on the window, which the scroll rule follows.
+    std::unordered_map<int, int> elementOfNumber_;
+    int lowestNumber_ = 0;
     int rowCounter_ = 0;
     int selectedRow_ = -1;
     int fraImagesTop_ = 0;
