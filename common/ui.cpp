@@ -23,6 +23,18 @@ UserInterface* g_ui = &g_silent;
 
 }  // namespace
 
+int DefaultAnswer(int style) {
+    const bool second = (style & kStyleDefaultSecond) != 0;
+    switch (style & 0x0F) {
+        case 1: return second ? kAnswerCancel : kAnswerOk;
+        case 2: return second ? kAnswerRetry : kAnswerAbort;
+        case 3: return second ? kAnswerNo : kAnswerYes;
+        case 4: return second ? kAnswerNo : kAnswerYes;
+        case 5: return second ? kAnswerCancel : kAnswerRetry;
+        default: return kAnswerOk;
+    }
+}
+
 UserInterface& Ui() { return *g_ui; }
 void SetUserInterface(UserInterface* ui) { g_ui = ui ? ui : &g_silent; }
 

@@ -16,7 +16,15 @@ enum MessageStyle : int {
     kStyleInformation = 64,   // information icon, OK
     kStyleInfoOkCancel = 65,  // information icon, OK / Cancel
     kStyleInfoRetryCancel = 69,
+    // Added to a style: the second button is the default, the one Enter
+    // presses (the safe answer of a destructive question: No).
+    kStyleDefaultSecond = 256,
 };
+
+// The buttons and icon of a style, without the default flag.
+inline int StyleWithoutDefault(int style) { return style & ~kStyleDefaultSecond; }
+// The answer of the button that Enter presses in a box of this style.
+int DefaultAnswer(int style);
 
 // Answers of a message box.
 enum MessageAnswer : int {

@@ -74,7 +74,8 @@ void DispatchOne(const Bytes& d, DatagramWindow& window) {
     if (!RowOf(window, h.ethernet, row)) return;
     const std::string name = window.RowServerName(row);
     if (h.command == kSetProperties) {
-        const int answer = Ui().MessageBox(LoadText(786, {{"|1", name}}), kStyleQuestionYesNo, LoadText(787));
+        const int answer = Ui().MessageBox(LoadText(786, {{"|1", name}}),
+                                           kStyleQuestionYesNo | kStyleDefaultSecond, LoadText(787));
         if (answer == kAnswerYes) window.QueueReboot(row);
     } else {
         Ui().MessageBox(LoadText(788, {{"|1", name}}), kStyleExclamation, "");

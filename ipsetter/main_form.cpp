@@ -256,8 +256,9 @@ void MainForm::c3dRebootServer_Click() {
     // list and move the selection. Yes is for the server asked about.
     const auto chosen = dg::ParseEthernetAddress(RowEthernetText(selectedRow_));
     if (!chosen) return;
-    const int answer =
-        Ui().MessageBox(LoadText(582, {{"|1", RowServerName(selectedRow_)}}), kStyleQuestionYesNo, LoadText(583));
+    // No is the default: an Enter meant for something else reboots nothing.
+    const int answer = Ui().MessageBox(LoadText(582, {{"|1", RowServerName(selectedRow_)}}),
+                                       kStyleQuestionYesNo | kStyleDefaultSecond, LoadText(583));
     if (answer != kAnswerYes) return;
     if (!QueueRebootOf(*chosen)) Ui().MessageBox(LoadText(535), kStyleExclamation, "");
 }

@@ -234,6 +234,7 @@ TEST_F(DatagramSteps, SettingsChangedAsksToRebootAndQueuesTheRebootOnYes) {
               "You must reboot server 'ALPHA' before the new settings will take effect.\n\n"
               "Do you want to reboot the server now ?");
     EXPECT_EQ(ui.Boxes()[0].style, 36);
+    EXPECT_EQ(ui.Boxes()[0].defaultAnswer, nimbrel::kAnswerNo);
     EXPECT_EQ(ui.Boxes()[0].title, "Server settings changed");
     EXPECT_TRUE(window.calls.empty());
 

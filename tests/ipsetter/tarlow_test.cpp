@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -612,6 +613,49 @@ private slots:
         QCOMPARE(form_->findChild<QAction*>("mnuREBOOT")->text(), QString("再起動(&R)!"));
         QCOMPARE(form_->findChild<QToolButton*>("c3dFindServers")->text(), QString("サーバ検索"));
         SetTextBankOffsetForTests(0);
+    }
+
+    // Both questions that reboot a server, as the program shows them: No is
+    // the default, so an Enter meant for something else reboots nothing.
+    void rebootQuestionsDefaultToNo_data() {
+        QTest::addColumn<bool>("offerAfterChange");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("reboot button") << false << "Are you sure you want to reboot server 'CALYX' ?";
+        QTest::newRow("offer after a change") << true
+                                              << "You must reboot server 'CALYX' before the new settings will take "
+                                                 "effect.\n\nDo you want to reboot the server now ?";
+    }
+
+    void rebootQuestionsDefaultToNo() {
+        QFETCH(bool, offerAfterChange);
+        QFETCH(QString, question);
+        StartAll();
+        SelectPosition(PositionOf("CALYX"));
+        listener_->Drain();
+        QString shown, defaultButton;
+        {
+            QtUserInterface real;
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                shown = box->text();
+                defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            poll.start(20);
+            if (offerAfterChange)
+                listener_->Send(dg::EncodeStatusReply(dg::kSetProperties, 2, kCalyx, 0));
+            else
+                Click("c3dRebootServer");
+            QTRY_COMPARE_WITH_TIMEOUT(shown, question, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kWaitMs);
+        }
+        SetUserInterface(ui_.get());
+        QCOMPARE(defaultButton, QString("No"));
+        QTest::qWait(300);  // a few timer rounds: nothing may go out
+        QCOMPARE(TargetsOf(listener_->Drain(), dg::kReboot), std::vector<dg::EthernetAddress>{});
+        QVERIFY(!simulator_->Find("CALYX")->Rebooting());
     }
 
     // Pictures of the windows for a person to look at; only when asked for

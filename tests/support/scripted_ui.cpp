@@ -8,7 +8,7 @@ ScriptedUi::ScriptedUi() { SetUserInterface(this); }
 ScriptedUi::~ScriptedUi() { SetUserInterface(nullptr); }
 
 int ScriptedUi::MessageBox(const std::string& text, int style, const std::string& title) {
-    boxes_.push_back({text, style, title});
+    boxes_.push_back({text, StyleWithoutDefault(style), title, DefaultAnswer(style)});
     if (answers_.empty()) {
         ADD_FAILURE() << "unexpected message box: [" << title << "] " << text;
         return kAnswerCancel;

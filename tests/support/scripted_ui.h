@@ -13,8 +13,9 @@ namespace nimbrel::testing {
 
 struct ShownBox {
     std::string text;
-    int style;
+    int style;  // icon and buttons, without kStyleDefaultSecond
     std::string title;
+    int defaultAnswer = 0;  // what Enter would answer
 };
 
 class ScriptedUi : public UserInterface {
