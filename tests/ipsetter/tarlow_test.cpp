@@ -929,16 +929,27 @@ private slots:
             form_->findChild<QScrollBar*>("VScrollMain")->setValue(1);
             QVERIFY(form_->grab().save(dir + "/tarlow-scrolled-" + suffix + ".png"));
             {
-                // The reboot question as the program shows it.
+                // The two questions as the program shows them: the offer after
+                // a change of settings, and the Reboot button's question.
                 QtUserInterface real;
-                QTimer::singleShot(100, this, [&] {
-                    if (QWidget* box = QApplication::activeModalWidget()) {
-                        box->grab().save(dir + "/tarlow-question-" + suffix + ".png");
-                        box->close();
-                    }
-                });
-                Ui().MessageBox(LoadText(786, {{"|1", "AURORA"}}), kStyleQuestionYesNo, LoadText(787));
+                auto grabNextBox = [&](const QString& name) {
+                    QTimer::singleShot(100, this, [&, name] {
+                        if (QWidget* box = QApplication::activeModalWidget()) {
+                            box->grab().save(dir + "/tarlow-" + name + "-" + suffix + ".png");
+                            box->close();
+                        }
+                    });
+                };
+                grabNextBox("question");
+                Ui().MessageBox(LoadText(786, {{"|1", "AURORA"}}), kStyleQuestionYesNo | kStyleDefaultSecond,
+                                LoadText(787));
+                grabNextBox("reboot-question");
+                SelectPosition(PositionOf("CALYX"));
+                Click("c3dRebootServer");
             }
+            // The list narrowed by the find box.
+            form_->findChild<QLineEdit*>("grdServersFilter")->setText("OR");
+            QVERIFY(form_->grab().save(dir + "/tarlow-found-" + suffix + ".png"));
             SetUserInterface(ui_.get());
             cleanup();
             init();
