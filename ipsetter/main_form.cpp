@@ -624,7 +624,10 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     if (row > 0) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
+                // The focus goes with the choice: a focus that came back to
+                // another row's picture later would choose that row again.
                 SelectRow(row);
+                rows_[row].picture->setFocus(Qt::MouseFocusReason);
                 return false;
             case QEvent::FocusIn:
                 if (watched == rows_[row].picture) SelectRow(row);
@@ -637,6 +640,7 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
                 return RowKey(rows_[row], static_cast<QKeyEvent*>(event));
             case QEvent::ContextMenu:
                 SelectRow(row);
+                rows_[row].picture->setFocus(Qt::MouseFocusReason);
                 ShowRowMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
                 return true;
             default: break;

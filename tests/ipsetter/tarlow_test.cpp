@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QContextMenuEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -769,6 +771,23 @@ private slots:
         QCOMPARE(SelectedName(), QString("NODE500"));
     }
 
+    // A right click on a row chooses it and offers its actions first.
+    void contextMenuOfARow() {
+        StartAll();
+        QStringList offered;
+        QTimer::singleShot(100, this, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions()) offered << a->text();
+                menu->close();
+            }
+        });
+        QLabel* name = Row("lblServerName", PositionOf("DORADO"));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, name->rect().center(), name->mapToGlobal(name->rect().center()));
+        QApplication::sendEvent(name, &click);
+        QCOMPARE(offered, QStringList({"Properties", "Reboot", "&Copy", "&Export..."}));
+        QCOMPARE(SelectedName(), QString("DORADO"));
+    }
+
     // What the tiles and controls say to a screen reader.
     void accessibleNamesAndStates() {
         StartAll();
@@ -829,6 +848,8 @@ private slots:
                     QVERIFY2(fits(l, l->text()) || l->wordWrap(), qPrintable(l->objectName() + ": " + l->text()));
         };
         checkCaptions(form_.get());
+        // The bank's captions leave the shortcut in place.
+        QCOMPARE(form_->findChild<QAction*>("mnuFINDSERVERS")->shortcut(), QKeySequence(Qt::Key_F5));
         QCOMPARE(PictureOf("DORADO")->y() > PictureOf("AURORA")->y(), true);
         form_->resize(1400, 700);
         QTRY_COMPARE(form_->centralWidget()->width() > 1300, true);
