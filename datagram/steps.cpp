@@ -74,7 +74,8 @@ void DispatchOne(const Bytes& d, DatagramWindow& window) {
     if (!RowOf(window, h.ethernet, row)) return;
     const std::string name = window.RowServerName(row);
     if (h.command == kSetProperties) {
-        const int answer = Ui().MessageBox(LoadText(786, {{"|1", name}}), kStyleQuestionYesNo, LoadText(787));
+        const int answer = Ui().MessageBox(LoadText(786, {{"|1", name}}),
+                                           kStyleQuestionYesNo | kStyleDefaultSecond, LoadText(787));
         if (answer == kAnswerYes) window.QueueReboot(row);
     } else {
         Ui().MessageBox(LoadText(788, {{"|1", name}}), kStyleExclamation, "");
@@ -86,8 +87,13 @@ void DispatchOne(const Bytes& d, DatagramWindow& window) {
 }  // namespace
 
 void DispatchStep(DatagramStation& station, DatagramWindow& window) {
+    const auto start = std::chrono::steady_clock::now();
     Bytes d;
-    while (station.receiveQueue.Take(d)) DispatchOne(d, window);
+    while (station.receiveQueue.Take(d)) {
+        DispatchOne(d, window);
+        if (station.dispatchBudget.count() > 0 && std::chrono::steady_clock::now() - start >= station.dispatchBudget)
+            return;
+    }
 }
 
 void SendStep(DatagramStation& station, DatagramWindow& window) {

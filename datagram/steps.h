@@ -3,6 +3,7 @@
 // The window is reached through DatagramWindow only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +49,9 @@ struct DatagramStation {
     // Set while a step runs, so that ticks falling due while one of its
     // message boxes is open wait until it is closed.
     bool inStep = false;
+    // A dispatch step that has run this long leaves the rest queued for the
+    // next one, so that the window can paint in between; zero: no bound.
+    std::chrono::milliseconds dispatchBudget{0};
 };
 
 // One tick: phase = (phase + 1) mod 3; 0 receives, 1 dispatches, 2 sends.
@@ -57,7 +61,8 @@ void TimerPhase(DatagramStation& station, DatagramWindow& window);
 // Takes every valid datagram the socket holds, up to the receive queue's
 // free places (and kMaxReadsPerStep reads).
 void ReceiveStep(DatagramStation& station, DatagramWindow& window);
-// Handles every queued datagram, oldest first.
+// Handles the queued datagrams oldest first: all of them, or as many as
+// the station's dispatch budget allows.
 void DispatchStep(DatagramStation& station, DatagramWindow& window);
 // Sends the oldest queued datagram: one per three ticks, as ever.
 void SendStep(DatagramStation& station, DatagramWindow& window);

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,7 +19,9 @@
 #include <cmath>
 
 #include "common/helpers.h"
+#include "common/qt/list_tools.h"
 #include "common/qt/qt_ui.h"
+#include "common/qt/window_memory.h"
 #include "common/texts.h"
 #include "common/ui.h"
 #include "datagram/requests.h"
@@ -34,9 +39,13 @@ constexpr int kTwipsPerPixel = 15;
 int Twips(int pixels) { return pixels * kTwipsPerPixel; }
 int Pixels(int twips) { return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel))); }
 
+// The area's size is its smallest, and the one it opens with the first time.
 constexpr int kAreaWidth = 720;   // pixels
 constexpr int kAreaHeight = 460;
+constexpr int kFilterWidth = 200;
+constexpr int kTextServersFound = 606;
 constexpr int kTimerInterval = 55;  // milliseconds
+constexpr int kDispatchBudgetMs = 40;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -62,6 +71,9 @@ MainForm::MainForm(const platform::DatagramSettings& settings, platform::UdpSock
     : QMainWindow(parent) {
     station_.sockets.api = &sockets;
     station_.sockets.settings = settings;
+    // A whole network answering at once is shown a slice per dispatch step,
+    // so that the window paints and takes input in between.
+    station_.dispatchBudget = std::chrono::milliseconds(kDispatchBudgetMs);
     setObjectName("MainForm");
     BuildControls();
 }
@@ -70,7 +82,7 @@ MainForm::~MainForm() { FormUnload(); }
 
 void MainForm::BuildControls() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     auto* bar = menuBar();
     auto* file = bar->addMenu("&File");
@@ -80,13 +92,17 @@ void MainForm::BuildControls() {
     mnuFileExit_->setObjectName("mnuFILE_EXIT");
     mnuFindServers_ = bar->addAction("Find &Servers!");
     mnuFindServers_->setObjectName("mnuFINDSERVERS");
+    mnuFindServers_->setShortcut(Qt::Key_F5);
     mnuProperties_ = bar->addAction("&Properties!");
     mnuProperties_->setObjectName("mnuPROPERTIES");
     mnuReboot_ = bar->addAction("&Reboot!");
     mnuReboot_->setObjectName("mnuREBOOT");
 
     auto* central = new QWidget(this);
-    central->setFixedSize(kAreaWidth, kAreaHeight);
+    central_ = central;
+    central->setMinimumSize(kAreaWidth, kAreaHeight);
+    central->resize(kAreaWidth, kAreaHeight);
+    central->installEventFilter(this);
     setCentralWidget(central);
 
     fraMain_ = new QFrame(central);
@@ -97,6 +113,7 @@ void MainForm::BuildControls() {
     fraImages_->setObjectName("FraImages");
     fraImages_->setAutoFillBackground(true);
     fraImages_->setGeometry(0, 0, kAreaWidth, kAreaHeight);
+    fraImages_->setAccessibleName(Q(LoadText(kTextServersFound)));
 
     // The toolbar lies over the top of the scrolling area; rows scroll under it.
     ssPanel1_ = new QFrame(central);
@@ -111,17 +128,17 @@ void MainForm::BuildControls() {
         b->setIconSize(QSize(kToolbarPictureSize, kToolbarPictureSize));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
-        b->setFixedSize(96, 58);
+        b->setMinimumSize(96, 58);
+        b->setMaximumHeight(58);
         return b;
     };
     c3dFindServers_ = makeButton("c3dFindServers", FindServersPicture());
     c3dSetServerProperties_ = makeButton("c3dSetServerProperties", PropertiesPicture());
     c3dRebootServer_ = makeButton("c3dRebootServer", RebootPicture());
-    int x = 4;
-    for (QToolButton* b : {c3dFindServers_, c3dSetServerProperties_, c3dRebootServer_}) {
-        b->move(x, 3);
-        x += b->width() + 2;
-    }
+    texts_ = new ServerTexts(central);
+    filter_ = texts_->Tools().FilterBox();
+    filter_->setParent(ssPanel1_);
+    connect(texts_, &ServerTexts::filterChanged, this, &MainForm::RelayAll);
     ssPanel1_->setGeometry(0, 0, kAreaWidth, 64);
     ssPanel1_->raise();
 
@@ -133,6 +150,7 @@ void MainForm::BuildControls() {
     vScrollMain_->setRange(0, 0);
     vScrollMain_->setSingleStep(1);
     vScrollMain_->setPageStep(3);
+    vScrollMain_->setAccessibleName(Q(LoadText(kTextServersFound)));
     vScrollMain_->hide();
 
     // Element 0 of the three row arrays: invisible templates.
@@ -171,6 +189,17 @@ void MainForm::BuildControls() {
     connect(vScrollMain_, &QScrollBar::valueChanged, this, &MainForm::VScrollMain_Change);
     connect(mnuFileExit_, &QAction::triggered, this, &MainForm::mnuFILE_EXIT_Click);
 
+    // A row's own actions first in its context menu, then Copy and Export....
+    actProperties_ = new QAction(this);
+    actProperties_->setObjectName("actProperties");
+    connect(actProperties_, &QAction::triggered, this, &MainForm::c3dSetServerProperties_Click);
+    actReboot_ = new QAction(this);
+    actReboot_->setObjectName("actReboot");
+    connect(actReboot_, &QAction::triggered, this, &MainForm::c3dRebootServer_Click);
+    texts_->Tools().AddRowAction(actProperties_);
+    texts_->Tools().AddRowAction(actReboot_);
+    LayOutArea();
+
     // The rows' background is the button face; a selected row is highlighted.
     QPalette face = fraImages_->palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
@@ -189,7 +218,21 @@ void MainForm::PutCaptions() {
     for (auto [button, id] : buttons) {
         button->setText(ToolbarCaption(id));
         button->setToolTip(ToolbarCaption(id));
+        button->setAccessibleName(ToolbarCaption(id));
     }
+    // F5 searches again in either bank: a caption from the bank keeps the shortcut.
+    mnuFindServers_->setShortcut(Qt::Key_F5);
+    mnuFindServers_->setToolTip(ToolbarCaption(579) + " (F5)");
+    c3dFindServers_->setToolTip(ToolbarCaption(579) + " (F5)");
+    actProperties_->setText(ToolbarCaption(580));
+    actReboot_->setText(ToolbarCaption(581));
+    const QString areaName = Q(LoadText(kTextServersFound));
+    fraImages_->setAccessibleName(areaName);
+    vScrollMain_->setAccessibleName(areaName);
+    texts_->PutCaptions();
+    filter_->setPlaceholderText(Q(LoadText(kTextFind)).remove('&'));
+    filter_->setAccessibleName(Q(LoadText(kTextFind)).remove('&'));
+    LayOutArea();
 }
 
 bool MainForm::FormLoad() {
@@ -208,6 +251,7 @@ bool MainForm::FormLoad() {
     QueueFindServers();
     adjustSize();
     CenterForm(this);
+    qt::RememberPlace(this);
     timerTCPIP_->start();
     return true;
 }
@@ -252,8 +296,9 @@ void MainForm::c3dRebootServer_Click() {
     // list and move the selection. Yes is for the server asked about.
     const auto chosen = dg::ParseEthernetAddress(RowEthernetText(selectedRow_));
     if (!chosen) return;
-    const int answer =
-        Ui().MessageBox(LoadText(582, {{"|1", RowServerName(selectedRow_)}}), kStyleQuestionYesNo, LoadText(583));
+    // No is the default: an Enter meant for something else reboots nothing.
+    const int answer = Ui().MessageBox(LoadText(582, {{"|1", RowServerName(selectedRow_)}}),
+                                       kStyleQuestionYesNo | kStyleDefaultSecond, LoadText(583));
     if (answer != kAnswerYes) return;
     if (!QueueRebootOf(*chosen)) Ui().MessageBox(LoadText(535), kStyleExclamation, "");
 }
@@ -275,9 +320,8 @@ void MainForm::mnuFILE_EXIT_Click() { close(); }
 int MainForm::FindServerByEthernet(const dg::EthernetAddress& ethernet) { return servers_.Find(ethernet); }
 
 int MainForm::FindRowByNumber(int number) {
-    for (const auto& [element, row] : rows_)
-        if (row.name->property("Tag").toString() == QString::number(number)) return element;
-    return -1;
+    auto it = elementOfNumber_.find(number);
+    return it == elementOfNumber_.end() ? -1 : it->second;
 }
 
 std::string MainForm::RowServerName(int row) {
@@ -294,6 +338,8 @@ MainForm::Row* MainForm::LoadRow(int number) {
     const int element = ++rowCounter_;
     Row row;
     row.number = number;
+    row.element = element;
+    row.slot = number;
     row.picture = new QLabel(fraImages_);
     row.picture->setObjectName("PictureComputer");
     row.picture->setFocusPolicy(Qt::StrongFocus);
@@ -307,11 +353,9 @@ MainForm::Row* MainForm::LoadRow(int number) {
         l->setFont(template_.name->font());
         l->installEventFilter(this);
     }
-    for (QLabel* l : {row.name, row.ethernet}) {
-        l->setAutoFillBackground(true);
-        l->setContentsMargins(3, 1, 3, 1);
-    }
+    for (QLabel* l : {row.name, row.ethernet}) l->setContentsMargins(3, 1, 3, 1);
     Colour(row, false);
+    elementOfNumber_[number] = element;
     return &(rows_[element] = row);
 }
 
@@ -330,12 +374,30 @@ void MainForm::AddOrUpdateServer(const dg::ServerDescription& description) {
         if (element < 0) return;
         row = &rows_[element];
     }
+    const bool hasAddress = !IsFactoryAddress(s.ipAddress);
     row->name->setText(Q(NameText(s.serverName)));
     row->ethernet->setText(Q(dg::EthernetAddressText(s.ethernet)));
-    LayOutRow(*row, !IsFactoryAddress(s.ipAddress));
-    for (QLabel* l : {row->picture, row->name, row->ethernet}) l->show();
+    texts_->Put(number, row->name->text(), row->ethernet->text(), Q(dg::IpAddressText(s.ipAddress)), hasAddress);
+    // The picture says in words what it shows.
+    row->picture->setAccessibleName(row->name->text());
+    row->picture->setAccessibleDescription(texts_->Description(number));
+    row->picture->setToolTip(texts_->Description(number));
+    if (texts_->Tools().Filter().isEmpty()) {
+        LayOutRow(*row, hasAddress);
+        for (QLabel* l : {row->picture, row->name, row->ethernet}) l->show();
+    } else {
+        row->picture->setPixmap(hasAddress ? pictureIPComputer_->pixmap() : pictureNoIPComputer_->pixmap());
+        row->picture->setProperty("HasAddress", hasAddress);
+        RelayAll();
+    }
 
-    if (selectedRow_ == -1 && !rows_.empty()) SelectRow(rows_.begin()->first);
+    if (selectedRow_ == -1 && !rows_.empty()) {
+        SelectRow(rows_.begin()->first);
+        // The list takes the keyboard, unless the user is typing in the find box.
+        auto first = rows_.find(selectedRow_);
+        if (first != rows_.end() && focusWidget() != filter_ && first->second.picture->isVisibleTo(this))
+            first->second.picture->setFocus();
+    }
 }
 
 void MainForm::LayOutRow(Row& row, bool hasAddress) {
@@ -343,9 +405,9 @@ void MainForm::LayOutRow(Row& row, bool hasAddress) {
     row.picture->setProperty("HasAddress", hasAddress);
 
     const int w = Twips(template_.picture->width()), h = Twips(template_.picture->height());
-    const int columns = std::max(1, static_cast<int>(std::lround(Twips(fraImages_->width()) / (4.0 * w))));
+    const int columns = Columns();
     const int pitch = 3 * h;
-    const int n = row.number;
+    const int n = row.slot;
     const int left = ((n - 1) % columns) * 4 * w + 300;
     const int top = ((n - 1) / columns) * pitch + Twips(ssPanel1_->height()) + 100;
     row.picture->setGeometry(Pixels(left), Pixels(top), template_.picture->width(), template_.picture->height());
@@ -358,14 +420,23 @@ void MainForm::LayOutRow(Row& row, bool hasAddress) {
     const int nameTop = top + h + 100;
     centreUnder(row.name, nameTop);
     centreUnder(row.ethernet, nameTop + Twips(row.name->height()) + 100);
+    if (n >= lowestSlot_) {
+        lowestSlot_ = n;
+        lowestElement_ = row.element;
+    }
     ApplyScrollRule();
+}
+
+int MainForm::Columns() const {
+    const int w = Twips(template_.picture->width());
+    return std::max(1, static_cast<int>(std::lround(Twips(fraImages_->width()) / (4.0 * w))));
 }
 
 // The scroll bar follows the lowest row, so refreshing an upper row never
 // hides rows further down.
 void MainForm::ApplyScrollRule() {
     int lowestTop = -1;
-    for (const auto& [element, row] : rows_) lowestTop = std::max(lowestTop, row.picture->y());
+    if (auto it = rows_.find(lowestElement_); it != rows_.end()) lowestTop = it->second.picture->y();
     const int h = Twips(template_.picture->height()), pitch = 3 * h;
     const int windowHeight = Twips(fraMain_->height());
     const int top = Twips(lowestTop);
@@ -380,8 +451,71 @@ void MainForm::ApplyScrollRule() {
     vScrollMain_->show();
 }
 
+void MainForm::RelayAll() {
+    const bool all = texts_->Tools().Filter().isEmpty();
+    const int columnsBefore = Columns();
+    lowestSlot_ = 0;
+    lowestElement_ = 0;
+    int slot = 0;
+    // Elements follow the server numbers: rows_ is in the order of the list.
+    for (auto& [element, row] : rows_) {
+        const bool shown = all || texts_->Shown(row.number);
+        for (QLabel* l : {row.picture, row.name, row.ethernet}) l->setVisible(shown);
+        if (!shown) continue;
+        row.slot = all ? row.number : ++slot;
+        LayOutRow(row, row.picture->property("HasAddress").toBool());
+    }
+    ApplyScrollRule();
+    // The scroll bar may have taken or given back room for a column.
+    if (Columns() != columnsBefore && !rows_.empty()) {
+        for (auto& [element, row] : rows_)
+            if (row.picture->isVisibleTo(fraImages_)) LayOutRow(row, row.picture->property("HasAddress").toBool());
+        ApplyScrollRule();
+    }
+    vScrollMain_->setValue(std::min(vScrollMain_->value(), vScrollMain_->maximum()));
+    // A row the find box hides is not acted on: the first one shown is.
+    auto selected = rows_.find(selectedRow_);
+    if (selected != rows_.end() && !selected->second.picture->isVisibleTo(fraImages_)) {
+        for (auto& [element, row] : rows_)
+            if (row.picture->isVisibleTo(fraImages_)) {
+                SelectRow(element);
+                break;
+            }
+    }
+}
+
+// The area follows the window's size; the toolbar stays over its top.
+void MainForm::LayOutArea() {
+    const QSize area = central_->size();
+    fraMain_->setGeometry(0, 0, area.width(), area.height());
+    ssPanel1_->setGeometry(0, 0, area.width(), ssPanel1_->height());
+    int x = 4;
+    for (QToolButton* b : {c3dFindServers_, c3dSetServerProperties_, c3dRebootServer_}) {
+        b->resize(std::max(b->minimumWidth(), b->sizeHint().width()), 58);
+        b->move(x, 3);
+        x += b->width() + 2;
+    }
+    const int filterWidth = std::min(kFilterWidth, std::max(80, area.width() - x - 16));
+    filter_->setGeometry(area.width() - filterWidth - 8, (ssPanel1_->height() - filter_->sizeHint().height()) / 2,
+                         filterWidth, filter_->sizeHint().height());
+    const int barWidth = vScrollMain_->sizeHint().width();
+    vScrollMain_->setGeometry(area.width() - barWidth, ssPanel1_->height(), barWidth,
+                              area.height() - ssPanel1_->height());
+    if (vScrollMain_->isHidden()) fraImages_->resize(area.width(), std::max(fraImages_->height(), area.height()));
+    else fraImages_->resize(vScrollMain_->x() - Pixels(20), fraImages_->height());
+    if (!rows_.empty()) RelayAll();
+}
+
 void MainForm::VScrollMain_Change(int value) {
     fraImages_->move(fraImages_->x(), fraImagesTop_ - 3 * template_.picture->height() * value);
+}
+
+void MainForm::ScrollToRow(const Row& row) {
+    if (vScrollMain_->isHidden()) return;
+    const int line = (row.slot - 1) / Columns();
+    const int visibleLines = std::max(1, (fraMain_->height() - ssPanel1_->height()) / (3 * template_.picture->height()));
+    if (line < vScrollMain_->value()) vScrollMain_->setValue(line);
+    else if (line >= vScrollMain_->value() + visibleLines) vScrollMain_->setValue(line - visibleLines + 1);
 }
 
 void MainForm::Colour(const Row& row, bool selected) {
@@ -391,6 +525,10 @@ void MainForm::Colour(const Row& row, bool selected) {
         pal.setColor(QPalette::Window, base.color(selected ? QPalette::Highlight : QPalette::Button));
         pal.setColor(QPalette::WindowText, base.color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
         l->setPalette(pal);
+        // Only the selected row paints its own back colour: the others show
+        // the area's, which is the same button face. A thousand opaque
+        // siblings would make every repaint of one row walk all the others.
+        l->setAutoFillBackground(selected);
     }
 }
 
@@ -402,6 +540,7 @@ void MainForm::SelectRow(int row) {
     if (previous != rows_.end() && previous->second.number <= servers_.Count()) Colour(previous->second, false);
     Colour(it->second, true);
     selectedRow_ = row;
+    texts_->Select(it->second.number);
 }
 
 void MainForm::ClearServerList() {
@@ -412,7 +551,11 @@ void MainForm::ClearServerList() {
             l->deleteLater();
         }
     rows_.clear();
+    elementOfNumber_.clear();
+    lowestSlot_ = 0;
+    lowestElement_ = 0;
     servers_.Clear();
+    texts_->Clear();
     selectedRow_ = -1;
     ApplyScrollRule();
 }
@@ -423,12 +566,68 @@ int MainForm::RowOfControl(QObject* control) const {
     return ok && rows_.count(element) ? element : -1;
 }
 
+// Arrows, Home and End move through the rows shown, as they lie on the
+// window; Enter opens the properties; Ctrl+C copies the row; the menu key
+// opens the row's menu. Everything acts on the key press, so the release of
+// a key that closed a dialog does nothing here.
+bool MainForm::RowKey(Row& row, QKeyEvent* key) {
+    if (key->matches(QKeySequence::Copy)) {
+        texts_->Tools().Copy();
+        return true;
+    }
+    std::vector<Row*> shown;
+    for (auto& [element, r] : rows_)
+        if (r.picture->isVisibleTo(fraImages_)) shown.push_back(&r);
+    std::sort(shown.begin(), shown.end(), [](const Row* a, const Row* b) { return a->slot < b->slot; });
+    const auto at = std::find(shown.begin(), shown.end(), &row);
+    if (at == shown.end()) return false;
+    const int index = static_cast<int>(at - shown.begin()), last = static_cast<int>(shown.size()) - 1;
+    const int columns = Columns();
+    int target = index;
+    switch (key->key()) {
+        case Qt::Key_Left: target = index - 1; break;
+        case Qt::Key_Right: target = index + 1; break;
+        case Qt::Key_Up: target = index - columns; break;
+        case Qt::Key_Down: target = index + columns; break;
+        case Qt::Key_Home: target = 0; break;
+        case Qt::Key_End: target = last; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            c3dSetServerProperties_Click();
+            return true;
+        case Qt::Key_Menu:
+            ShowRowMenu(row.picture->mapToGlobal(row.picture->rect().center()));
+            return true;
+        default: return false;
+    }
+    if (target < 0 || target > last) return true;  // at an edge: stays
+    Row* next = shown[static_cast<std::size_t>(target)];
+    SelectRow(next->element);
+    ScrollToRow(*next);
+    next->picture->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void MainForm::ShowRowMenu(const QPoint& globalPos) {
+    QMenu menu(this);
+    menu.setObjectName("mnuRow");
+    menu.addActions(texts_->Tools().MenuActions());
+    menu.exec(globalPos);
+}
+
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == central_ && event->type() == QEvent::Resize && actReboot_) {
+        LayOutArea();
+        return false;
+    }
     const int row = RowOfControl(watched);
     if (row > 0) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
+                // The focus goes with the choice: a focus that came back to
+                // another row's picture later would choose that row again.
                 SelectRow(row);
+                rows_[row].picture->setFocus(Qt::MouseFocusReason);
                 return false;
             case QEvent::FocusIn:
                 if (watched == rows_[row].picture) SelectRow(row);
@@ -436,6 +635,13 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::MouseButtonDblClick:
                 SelectRow(row);
                 c3dSetServerProperties_Click();
+                return true;
+            case QEvent::KeyPress:
+                return RowKey(rows_[row], static_cast<QKeyEvent*>(event));
+            case QEvent::ContextMenu:
+                SelectRow(row);
+                rows_[row].picture->setFocus(Qt::MouseFocusReason);
+                ShowRowMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
                 return true;
             default: break;
         }

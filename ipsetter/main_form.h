@@ -8,14 +8,18 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "datagram/steps.h"
 #include "ipsetter/found_servers.h"
+#include "ipsetter/server_texts.h"
 #include "platform/udp_settings.h"
 #include "platform/udp_socket.h"
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QScrollBar;
 class QTimer;
 class QToolButton;
@@ -54,6 +58,8 @@ public:
     // The Ethernet text shown in a row; empty when there is no such row.
     std::string RowEthernetText(int row) const;
     const FoundServerTable& Servers() const { return servers_; }
+    // The servers in words: the find box, Copy and Export... work on it.
+    ServerTexts& Texts() { return *texts_; }
     datagram::DatagramStation& Station() { return station_; }
     bool SocketsOpen() const { return station_.socketsOpen; }
 
@@ -80,6 +86,10 @@ private:
         QLabel* name = nullptr;
         QLabel* ethernet = nullptr;
         int number = 0;
+        int element = 0;
+        // Place on the window, 1 up: the server number, or the place among
+        // the servers the find box shows.
+        int slot = 0;
     };
 
     void BuildControls();
@@ -87,6 +97,13 @@ private:
     Row* LoadRow(int number);
     void LayOutRow(Row& row, bool hasAddress);
     void ApplyScrollRule();
+    int Columns() const;
+    // Lays every row out again: after the find box changed or the area was resized.
+    void RelayAll();
+    void LayOutArea();
+    bool RowKey(Row& row, QKeyEvent* key);
+    void ShowRowMenu(const QPoint& globalPos);
+    void ScrollToRow(const Row& row);
     void Colour(const Row& row, bool selected);
     int RowOfControl(QObject* control) const;
     void FormUnload();
@@ -94,6 +111,16 @@ private:
     datagram::DatagramStation station_;
     FoundServerTable servers_;
     std::map<int, Row> rows_;  // by element number, 1 up
+    // Server number -> element, and the highest number shown: the lowest row
+    // on the window, which the scroll rule follows.
+    std::unordered_map<int, int> elementOfNumber_;
+    int lowestSlot_ = 0;
+    int lowestElement_ = 0;
+    ServerTexts* texts_ = nullptr;
+    QWidget* central_ = nullptr;
+    QLineEdit* filter_ = nullptr;
+    QAction* actProperties_ = nullptr;
+    QAction* actReboot_ = nullptr;
     int rowCounter_ = 0;
     int selectedRow_ = -1;
     int fraImagesTop_ = 0;

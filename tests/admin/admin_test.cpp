@@ -954,7 +954,8 @@ private slots:
         form_->SetCurrentCell(RowOf("BOREAS"), 0);
         form_->grdServerList_Click();
         SetTextBankOffsetForTests(0);
-        QCOMPARE(ui_->Boxes().back().style, int(kStyleQuestionYesNo | kStyleDefaultSecond));
+        QCOMPARE(ui_->Boxes().back().style, int(kStyleQuestionYesNo));
+        QCOMPARE(ui_->Boxes().back().defaultAnswer, int(kAnswerNo));
         QCOMPARE(ui_->Boxes().back().text, expected);
         QCOMPARE(form_->StatusPictureMember(RowOf("BOREAS")), 1);
         QVERIFY(form_->Console().IsOpen());

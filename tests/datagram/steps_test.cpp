@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "datagram/requests.h"
 #include "tests/datagram/fake_sockets.h"
 #include "tests/datagram/tarlow_texts.h"
@@ -136,6 +139,36 @@ TEST_F(DatagramSteps, ManyAnswersAreTakenInBatchesWithoutLoss) {
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
+// A window that is slow to show its rows: a bounded dispatch step stops when
+// its time is spent and the next one goes on where it stopped, so every
+// answer is shown once, in the order received.
+TEST_F(DatagramSteps, ABoundedDispatchStepLeavesTheRestForTheNext) {
+    struct SlowWindow : FakeWindow {
+        void AddOrUpdateServer(const dg::ServerDescription& d) override {
+            FakeWindow::AddOrUpdateServer(d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    } slow;
+    constexpr int kAnswers = 6;
+    for (int i = 0; i < kAnswers; ++i)
+        ASSERT_TRUE(station.receiveQueue.Queue(Description('R', 1, {0, 0xA0, 0xC9, 0, 0, static_cast<std::uint8_t>(i)})));
+    station.dispatchBudget = std::chrono::milliseconds(20);
+    dg::DispatchStep(station, slow);
+    EXPECT_GE(slow.added.size(), 1u);
+    EXPECT_LE(slow.added.size(), 2u);
+    EXPECT_EQ(station.receiveQueue.Count(), kAnswers - static_cast<int>(slow.added.size()));
+    for (int step = 0; step < kAnswers && !station.receiveQueue.Empty(); ++step) dg::DispatchStep(station, slow);
+    ASSERT_EQ(slow.added.size(), static_cast<std::size_t>(kAnswers));
+    for (int i = 0; i < kAnswers; ++i) EXPECT_EQ(slow.added[i].header.ethernet[5], static_cast<std::uint8_t>(i));
+
+    // Without a budget one step shows everything queued, however long it takes.
+    slow.added.clear();
+    station.dispatchBudget = std::chrono::milliseconds(0);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(station.receiveQueue.Queue(Description('R', 1, kAlpha)));
+    dg::DispatchStep(station, slow);
+    EXPECT_EQ(slow.added.size(), 3u);
+}
+
 TEST_F(DatagramSteps, AFloodOfForeignDatagramsDoesNotHoldTheReceiveStep) {
     for (int i = 0; i < 5 * dg::kMaxReadsPerStep; ++i) fake.incoming.push_back({Bytes(20, 'x')});
     dg::ReceiveStep(station, window);
@@ -201,6 +234,7 @@ TEST_F(DatagramSteps, SettingsChangedAsksToRebootAndQueuesTheRebootOnYes) {
               "You must reboot server 'ALPHA' before the new settings will take effect.\n\n"
               "Do you want to reboot the server now ?");
     EXPECT_EQ(ui.Boxes()[0].style, 36);
+    EXPECT_EQ(ui.Boxes()[0].defaultAnswer, nimbrel::kAnswerNo);
     EXPECT_EQ(ui.Boxes()[0].title, "Server settings changed");
     EXPECT_TRUE(window.calls.empty());
 

@@ -15,8 +15,9 @@ namespace nimbrel::testing {
 
 struct Box {
     std::string text;
-    int style;
+    int style;  // icon and buttons, without kStyleDefaultSecond
     std::string title;
+    int defaultAnswer = 0;  // what Enter would answer
 };
 
 class QtScriptedUi : public UserInterface {
@@ -44,7 +45,7 @@ public:
     }
 
     int MessageBox(const std::string& text, int style, const std::string& title) override {
-        boxes_.push_back({text, style, title});
+        boxes_.push_back({text, StyleWithoutDefault(style), title, DefaultAnswer(style)});
         if (!hooks_.empty()) {
             auto hook = std::move(hooks_.front());
             hooks_.pop_front();

@@ -1,18 +1,27 @@
 // Tarlow against the simulated servers (the default scenario) on loopback:
 // the window is driven by objectName, message boxes are answered by script.
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QContextMenuEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
 #include <memory>
 
+#include "common/qt/list_tools.h"
 #include "common/qt/qt_ui.h"
+#include "common/qt/window_memory.h"
 #include "common/texts.h"
 #include "datagram/format.h"
 #include "ipsetter/main_form.h"
@@ -83,6 +92,7 @@ class TarlowTest : public QObject {
     std::unique_ptr<testing::BroadcastListener> listener_;
     std::unique_ptr<MainForm> form_;
     std::unique_ptr<testing::QtScriptedUi> ui_;
+    QTemporaryDir settings_;  // windows.ini of the remembered places
 
     platform::DatagramSettings Settings() const {
         platform::DatagramSettings s;
@@ -113,6 +123,21 @@ class TarlowTest : public QObject {
     }
     void SelectPosition(int position) { QTest::mouseClick(Row("PictureComputer", position), Qt::LeftButton); }
     int PositionOf(const QString& name) { return Texts(RowLabels(form_.get(), "lblServerName")).indexOf(name); }
+    QString SelectedName() { return QString::fromStdString(form_->RowServerName(form_->SelectedRow())); }
+    QLabel* PictureOf(const QString& name) { return Row("PictureComputer", PositionOf(name)); }
+    // Servers NODE0 ... announced straight to the window, as a large network would.
+    void AddNodes(int count) {
+        for (int i = 0; i < count; ++i)
+            form_->AddOrUpdateServer(*dg::DecodeServerDescription(
+                Announcement({0, 0xA0, 0xC9, 0x30, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)},
+                             "NODE" + std::to_string(i), {10, 1, static_cast<std::uint8_t>(i >> 8),
+                                                          static_cast<std::uint8_t>(i)})));
+    }
+    int ShownTiles() {
+        int n = 0;
+        for (QLabel* p : RowLabels(form_.get(), "PictureComputer")) n += p->isVisibleTo(form_.get()) ? 1 : 0;
+        return n;
+    }
 
     // While a question or dialog about CALYX is open: an earlier reboot of
     // AURORA reports back, the list is emptied and searched again, and another
@@ -137,9 +162,12 @@ private slots:
         qputenv("LANG", "C");
         qunsetenv("LC_ALL");
         qunsetenv("LC_MESSAGES");
+        QVERIFY(settings_.isValid());
+        qputenv("NIMBREL_CONFIG_DIR", settings_.path().toUtf8());
     }
 
     void init() {
+        QFile::remove(settings_.filePath(qt::kWindowsFile));  // every case opens the window at its first place
         SetTextBankOffsetForTests(0);
         port_ = testing::FreeUdpPort();
         clock_ = std::make_unique<sim::ManualClock>(1000);
@@ -614,6 +642,282 @@ private slots:
         SetTextBankOffsetForTests(0);
     }
 
+    // The list takes the keyboard: the first row has the focus, arrows move
+    // as the tiles lie (three to a line here), and the edges hold.
+    void arrowsMoveThroughTheTiles_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("right") << QList<int>{Qt::Key_Right} << "BOREAS";
+        QTest::newRow("right into the next line") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right} << "DORADO";
+        QTest::newRow("down") << QList<int>{Qt::Key_Down} << "DORADO";
+        QTest::newRow("down, right, right") << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Right} << "NEWBOX2";
+        QTest::newRow("end, up") << QList<int>{Qt::Key_End, Qt::Key_Up} << "CALYX";
+        QTest::newRow("end, home") << QList<int>{Qt::Key_End, Qt::Key_Home} << "AURORA";
+        QTest::newRow("left edge holds") << QList<int>{Qt::Key_Left} << "AURORA";
+        QTest::newRow("bottom edge holds") << QList<int>{Qt::Key_Down, Qt::Key_Down} << "DORADO";
+    }
+
+    void arrowsMoveThroughTheTiles() {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, selected);
+        StartAll();
+        QCOMPARE(form_->focusWidget(), PictureOf("AURORA"));
+        for (int key : keys) QTest::keyClick(form_->focusWidget(), Qt::Key(key));
+        QCOMPARE(SelectedName(), selected);
+        QCOMPARE(form_->focusWidget(), PictureOf(selected));
+        QVERIFY(ui_->Boxes().empty());
+    }
+
+    // Enter opens the properties of the row with the focus; the Enter that
+    // closes the dialog is released over the list and opens nothing more. F5
+    // searches again.
+    void enterOpensThePropertiesOnceAndF5SearchesAgain() {
+        StartAll();
+        QTest::keyClick(form_->focusWidget(), Qt::Key_Right);
+        QStringList opened;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<frmServerProperties*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            opened << dialog->findChild<QLineEdit*>("txtServerName")->text();
+            QTest::keyPress(dialog, Qt::Key_Return);  // OK, the default button; nothing changed
+        });
+        poll.start(20);
+        QWidget* tile = form_->focusWidget();
+        QTest::keyPress(tile, Qt::Key_Return);
+        QCOMPARE(opened, QStringList({"BOREAS"}));
+        QTest::keyRelease(form_->focusWidget(), Qt::Key_Return);
+        QTest::qWait(200);
+        QCOMPARE(opened, QStringList({"BOREAS"}));
+        QCOMPARE(form_->Station().sendQueue.Count(), 0);
+        poll.stop();
+
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QTest::keyClick(form_->focusWidget(), Qt::Key_F5);
+        QCOMPARE(form_->Servers().Count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(form_->Servers().Count(), 6, kWaitMs);
+        QCOMPARE(SelectedName(), QString("AURORA"));
+    }
+
+    // A thousand servers: the find box narrows the tiles (rows that come
+    // later too), the chosen server stays chosen by identity while rows
+    // above it change or vanish, Copy and Export... write the rows shown.
+    void findCopyAndExportOnAThousandServers() {
+        StartForm();
+        AddNodes(1000);
+        auto* bar = form_->findChild<QScrollBar*>("VScrollMain");
+        const QPoint firstPlace = Row("PictureComputer", 0)->pos();
+        form_->SelectRow(Row("PictureComputer", 500)->property("Index").toInt());
+        QCOMPARE(SelectedName(), QString("NODE500"));
+        bar->setValue(100);
+        // A row above changes in place: the place and the choice stay.
+        form_->AddOrUpdateServer(*dg::DecodeServerDescription(
+            Announcement({0, 0xA0, 0xC9, 0x30, 0, 1}, "RENAMED", {10, 1, 0, 1})));
+        QCOMPARE(bar->value(), 100);
+        QCOMPARE(SelectedName(), QString("NODE500"));
+
+        auto* find = form_->findChild<QLineEdit*>("grdServersFilter");
+        QVERIFY(find);
+        QVERIFY(find->isVisibleTo(form_.get()));
+        find->setText("node5");
+        QCOMPARE(ShownTiles(), 111);  // NODE5, NODE50-59, NODE500-599
+        QCOMPARE(PictureOf("NODE5")->pos(), firstPlace);
+        QCOMPARE(SelectedName(), QString("NODE500"));
+        // NODE5, shown above the chosen one, is renamed out of the filter;
+        // a newcomer that matches is shown, one that does not is not.
+        const QPoint before = PictureOf("NODE500")->pos();
+        form_->AddOrUpdateServer(*dg::DecodeServerDescription(
+            Announcement({0, 0xA0, 0xC9, 0x30, 0, 5}, "GONE", {10, 1, 0, 5})));
+        form_->AddOrUpdateServer(*dg::DecodeServerDescription(
+            Announcement({0, 0xA0, 0xC9, 0x31, 0, 1}, "NODE5NEW", {10, 2, 0, 1})));
+        form_->AddOrUpdateServer(*dg::DecodeServerDescription(
+            Announcement({0, 0xA0, 0xC9, 0x31, 0, 2}, "OTHER", {1, 1, 1, 1})));
+        QCOMPARE(ShownTiles(), 111);
+        QVERIFY(!PictureOf("GONE")->isVisibleTo(form_.get()));
+        QVERIFY(!PictureOf("OTHER")->isVisibleTo(form_.get()));
+        QVERIFY(PictureOf("NODE5NEW")->isVisibleTo(form_.get()));
+        QVERIFY(PictureOf("NODE500")->pos() != before);
+        QCOMPARE(SelectedName(), QString("NODE500"));
+
+        // Ctrl+C on the chosen tile: the header and its row.
+        PictureOf("NODE500")->setFocus();
+        QTest::keyClick(PictureOf("NODE500"), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QString("Server name\tEthernet address\tIP address\tState\n"
+                         "NODE500\t00A0C93001F4\t10.1.1.244\tConfigured\n"));
+        // Export...: every row shown, with the header.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("servers.csv");
+        QVERIFY(form_->Texts().Tools().ExportTo(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + 111);
+        QCOMPARE(lines[0], QString("Server name,Ethernet address,IP address,State"));
+        QVERIFY(lines.contains("NODE599,00A0C9300257,10.1.2.87,Configured"));
+        QVERIFY(!lines.contains("NODE6,00A0C9300006,10.1.0.6,Configured"));
+        // The row's menu: its actions first, then Copy and Export....
+        QStringList menu;
+        for (QAction* a : form_->Texts().Tools().MenuActions()) menu << a->text();
+        QCOMPARE(menu, QStringList({"Properties", "Reboot", "&Copy", "&Export..."}));
+
+        // Escape clears the box: every row is back, the choice kept.
+        QTest::keyClick(find, Qt::Key_Escape);
+        QCOMPARE(find->text(), QString());
+        QCOMPARE(ShownTiles(), 1002);
+        QCOMPARE(Row("PictureComputer", 0)->pos(), firstPlace);
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(SelectedName(), QString("NODE500"));
+    }
+
+    // A right click on a row chooses it and offers its actions first.
+    void contextMenuOfARow() {
+        StartAll();
+        QStringList offered;
+        QTimer::singleShot(100, this, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions()) offered << a->text();
+                menu->close();
+            }
+        });
+        QLabel* name = Row("lblServerName", PositionOf("DORADO"));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, name->rect().center(), name->mapToGlobal(name->rect().center()));
+        QApplication::sendEvent(name, &click);
+        QCOMPARE(offered, QStringList({"Properties", "Reboot", "&Copy", "&Export..."}));
+        QCOMPARE(SelectedName(), QString("DORADO"));
+    }
+
+    // What the tiles and controls say to a screen reader.
+    void accessibleNamesAndStates() {
+        StartAll();
+        auto text = [](QObject* o, QAccessible::Text t) {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(o);
+            return i ? i->text(t) : QString("(none)");
+        };
+        QCOMPARE(text(PictureOf("AURORA"), QAccessible::Name), QString("AURORA"));
+        QCOMPARE(text(PictureOf("AURORA"), QAccessible::Description),
+                 QString("Ethernet address: 00A0C9100001, IP address: 127.0.10.20, State: Configured"));
+        QCOMPARE(text(PictureOf("NEWBOX1"), QAccessible::Description),
+                 QString("Ethernet address: 00A0C9100005, IP address: 1.1.1.1, State: Not configured (1.1.1.1)"));
+        QVERIFY(QAccessible::queryAccessibleInterface(PictureOf("AURORA"))->state().focusable);
+        const std::pair<const char*, QString> controls[] = {
+            {"c3dFindServers", "Find Servers"}, {"c3dSetServerProperties", "Properties"},
+            {"c3dRebootServer", "Reboot"}, {"grdServersFilter", "Find"}, {"VScrollMain", "Servers found"},
+            {"FraImages", "Servers found"}};
+        for (const auto& [name, expected] : controls)
+            QCOMPARE(text(form_->findChild<QWidget*>(name), QAccessible::Name), expected);
+        // The table behind the tiles is not shown, so a screen reader does not meet it twice.
+        QVERIFY(QAccessible::queryAccessibleInterface(form_->findChild<QWidget*>("grdServers"))->state().invisible);
+
+        frmServerProperties dialog(*form_);
+        QVERIFY(dialog.FormLoad());
+        dialog.show();
+        const std::pair<const char*, QString> boxes[] = {
+            {"txtServerName", "Server name :"}, {"txtDomainName", "Domain name :"}, {"txtIPAddress", "IP address :"},
+            {"txtIPMask", "Network IP mask :"}, {"txtRouterAddress", "Router IP address :"}};
+        for (const auto& [name, expected] : boxes)
+            QCOMPARE(text(dialog.findChild<QWidget*>(name), QAccessible::Name), expected);
+    }
+
+    // In either bank the captions fit their controls, at the first size and
+    // when the window grows; a larger window lays more tiles to a line.
+    void captionsFitAndTheListUsesTheRoom_data() {
+        QTest::addColumn<QByteArray>("lang");
+        QTest::newRow("English") << QByteArray("C");
+        QTest::newRow("Japanese") << QByteArray("ja_JP.UTF-8");
+    }
+
+    void captionsFitAndTheListUsesTheRoom() {
+        QFETCH(QByteArray, lang);
+        qputenv("LANG", lang);
+        StartAll();
+        qputenv("LANG", "C");
+        QCOMPARE(form_->centralWidget()->minimumSize(), QSize(720, 460));
+        auto fits = [](QWidget* w, const QString& caption) {
+            const int needed = w->fontMetrics().horizontalAdvance(QString(caption).remove('&'));
+            return needed <= w->width() - 4;
+        };
+        auto checkCaptions = [&](QWidget* window) {
+            for (auto* b : window->findChildren<QToolButton*>())
+                QVERIFY2(fits(b, b->text()), qPrintable(b->objectName() + ": " + b->text()));
+            for (auto* b : window->findChildren<QPushButton*>())
+                QVERIFY2(fits(b, b->text()), qPrintable(b->objectName() + ": " + b->text()));
+            for (auto* l : window->findChildren<QLabel*>())
+                if (l->isVisibleTo(window) && !l->text().isEmpty())
+                    QVERIFY2(fits(l, l->text()) || l->wordWrap(), qPrintable(l->objectName() + ": " + l->text()));
+        };
+        checkCaptions(form_.get());
+        // The bank's captions leave the shortcut in place.
+        QCOMPARE(form_->findChild<QAction*>("mnuFINDSERVERS")->shortcut(), QKeySequence(Qt::Key_F5));
+        QCOMPARE(PictureOf("DORADO")->y() > PictureOf("AURORA")->y(), true);
+        form_->resize(1400, 700);
+        QTRY_COMPARE(form_->centralWidget()->width() > 1300, true);
+        checkCaptions(form_.get());
+        QCOMPARE(PictureOf("DORADO")->y(), PictureOf("AURORA")->y());  // five to a line now
+        QVERIFY(PictureOf("DORADO")->geometry().right() < form_->findChild<QWidget*>("FraImages")->width());
+        QVERIFY(form_->findChild<QWidget*>("grdServersFilter")->geometry().right() < 1400);
+
+        frmServerProperties dialog(*form_);
+        QVERIFY(dialog.FormLoad());
+        dialog.show();
+        checkCaptions(&dialog);
+        SetTextBankOffsetForTests(0);
+    }
+
+    // Size and place come back in the next run.
+    void theWindowRemembersItsPlace() {
+        StartForm();
+        form_->resize(770, 560);
+        form_->close();
+        form_.reset();
+        StartForm();
+        QCOMPARE(form_->size(), QSize(770, 560));
+    }
+
+    // Both questions that reboot a server, as the program shows them: No is
+    // the default, so an Enter meant for something else reboots nothing.
+    void rebootQuestionsDefaultToNo_data() {
+        QTest::addColumn<bool>("offerAfterChange");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("reboot button") << false << "Are you sure you want to reboot server 'CALYX' ?";
+        QTest::newRow("offer after a change") << true
+                                              << "You must reboot server 'CALYX' before the new settings will take "
+                                                 "effect.\n\nDo you want to reboot the server now ?";
+    }
+
+    void rebootQuestionsDefaultToNo() {
+        QFETCH(bool, offerAfterChange);
+        QFETCH(QString, question);
+        StartAll();
+        SelectPosition(PositionOf("CALYX"));
+        listener_->Drain();
+        QString shown, defaultButton;
+        {
+            QtUserInterface real;
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                shown = box->text();
+                defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            poll.start(20);
+            if (offerAfterChange)
+                listener_->Send(dg::EncodeStatusReply(dg::kSetProperties, 2, kCalyx, 0));
+            else
+                Click("c3dRebootServer");
+            QTRY_COMPARE_WITH_TIMEOUT(shown, question, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kWaitMs);
+        }
+        SetUserInterface(ui_.get());
+        QCOMPARE(defaultButton, QString("No"));
+        QTest::qWait(300);  // a few timer rounds: nothing may go out
+        QCOMPARE(TargetsOf(listener_->Drain(), dg::kReboot), std::vector<dg::EthernetAddress>{});
+        QVERIFY(!simulator_->Find("CALYX")->Rebooting());
+    }
+
     // Pictures of the windows for a person to look at; only when asked for
     // with NIMBREL_SCREENSHOT_DIR.
     void screenshots() {
@@ -646,16 +950,27 @@ private slots:
             form_->findChild<QScrollBar*>("VScrollMain")->setValue(1);
             QVERIFY(form_->grab().save(dir + "/tarlow-scrolled-" + suffix + ".png"));
             {
-                // The reboot question as the program shows it.
+                // The two questions as the program shows them: the offer after
+                // a change of settings, and the Reboot button's question.
                 QtUserInterface real;
-                QTimer::singleShot(100, this, [&] {
-                    if (QWidget* box = QApplication::activeModalWidget()) {
-                        box->grab().save(dir + "/tarlow-question-" + suffix + ".png");
-                        box->close();
-                    }
-                });
-                Ui().MessageBox(LoadText(786, {{"|1", "AURORA"}}), kStyleQuestionYesNo, LoadText(787));
+                auto grabNextBox = [&](const QString& name) {
+                    QTimer::singleShot(100, this, [&, name] {
+                        if (QWidget* box = QApplication::activeModalWidget()) {
+                            box->grab().save(dir + "/tarlow-" + name + "-" + suffix + ".png");
+                            box->close();
+                        }
+                    });
+                };
+                grabNextBox("question");
+                Ui().MessageBox(LoadText(786, {{"|1", "AURORA"}}), kStyleQuestionYesNo | kStyleDefaultSecond,
+                                LoadText(787));
+                grabNextBox("reboot-question");
+                SelectPosition(PositionOf("CALYX"));
+                Click("c3dRebootServer");
             }
+            // The list narrowed by the find box.
+            form_->findChild<QLineEdit*>("grdServersFilter")->setText("OR");
+            QVERIFY(form_->grab().save(dir + "/tarlow-found-" + suffix + ".png"));
             SetUserInterface(ui_.get());
             cleanup();
             init();
