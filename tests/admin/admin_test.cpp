@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -919,6 +920,9 @@ private slots:
 
         platform::DBusAutomationFactory factory(bus.Connection(), 60000);
         platform::SetAutomationFactory(&factory);
+        // Put back however the test ends: the next tests use the session bus.
+        const std::unique_ptr<void, std::function<void(void*)>> restoreFactory(
+            this, [this](void*) { platform::SetAutomationFactory(automation_.get()); });
         platform::DBusAutomationServer exports(bus.Connection());
         {
             admin::ConsoleLink link(NIMBREL_TEST_QUILLON_DIR, nullptr, [&](std::shared_ptr<platform::AutomationObject> o) {
@@ -937,7 +941,6 @@ private slots:
             link.Terminate();
             QTRY_VERIFY_WITH_TIMEOUT(testing::ProcessEnded(corvane), 20000);
         }
-        platform::SetAutomationFactory(automation_.get());
     }
 
     // The console stops answering, or vanishes, while Quillon waits for its
