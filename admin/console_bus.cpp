@@ -38,6 +38,11 @@ ConsoleBounds ReadConsoleBounds() {
             SecondsSetting("ConsoleStartTimeout", kDefaultStartSeconds)};
 }
 
+int CreationBoundMs(int fallback) {
+    auto* bus = dynamic_cast<platform::DBusAutomationFactory*>(platform::InstalledAutomationFactory());
+    return bus ? bus->Timeout() : fallback;
+}
+
 bool StartConsoleProgram(const std::string& programPath) {
     LogLine("Starting " + programPath);
     if (!QProcess::startDetached(QString::fromStdString(programPath), {"/Automation"})) {

@@ -26,5 +26,7 @@ struct ConsoleBounds {
     int startMs;
 };
 ConsoleBounds ReadConsoleBounds();
+// The bound of a creation: the installed bus factory's own (fallback without one).
+int CreationBoundMs(int fallback);
 
 }  // namespace nimbrel::admin

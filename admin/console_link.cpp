@@ -108,10 +108,11 @@ void ConsoleLink::Open(const std::string& serverName, std::int16_t protocol, con
         Terminate();
     }
     bounds_ = ReadConsoleBounds();
-    int bound = bounds_.callMs;
+    int bound = CreationBoundMs(bounds_.callMs);
     try {
         console_ = Create();
         if (!console_) return;
+        bound = bounds_.callMs;
         console_->SetCallTimeout(bounds_.callMs);
         consoleRef_ = console_->Reference();
         CallGuard guard(calls_);
