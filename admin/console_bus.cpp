@@ -8,13 +8,40 @@
 #include <QThread>
 
 #include "admin/console_link.h"
+#include "common/settings.h"
 #include "common/trace.h"
+#include "platform/qt/activation_environment.h"
+#include "platform/qt/dbus_automation.h"
 
 namespace nimbrel::admin {
 
 namespace {
 constexpr int kStartLimitMs = 15000;
+constexpr int kDefaultCallSeconds = 10;
+constexpr int kDefaultStartSeconds = 120;
+
+int SecondsSetting(const char* key, int fallback) {
+    const int seconds = ReadSettingInt("Init", key, fallback, GetProgramIdentity().settingsFile);
+    return (seconds > 0 ? seconds : fallback) * 1000;
+}
 }  // namespace
+
+void ShareEnvironmentWithConsole() {
+    auto* bus = dynamic_cast<platform::DBusAutomationFactory*>(platform::InstalledAutomationFactory());
+    if (!bus) return;
+    if (!platform::ShareActivationEnvironment(bus->Connection()))
+        LogLine("The session bus did not take the environment for " + std::string(kConsoleProgId));
+}
+
+ConsoleBounds ReadConsoleBounds() {
+    return {SecondsSetting("ConsoleCallTimeout", kDefaultCallSeconds),
+            SecondsSetting("ConsoleStartTimeout", kDefaultStartSeconds)};
+}
+
+int CreationBoundMs(int fallback) {
+    auto* bus = dynamic_cast<platform::DBusAutomationFactory*>(platform::InstalledAutomationFactory());
+    return bus ? bus->Timeout() : fallback;
+}
 
 bool StartConsoleProgram(const std::string& programPath) {
     LogLine("Starting " + programPath);

@@ -3,14 +3,29 @@
 #include <filesystem>
 #include <variant>
 
+#include "admin/console_bus.h"
 #include "common/error.h"
+#include "common/texts.h"
 #include "common/trace.h"
+#include "platform/qt/dbus_automation.h"
 
 namespace nimbrel::admin {
 
 namespace {
 
 constexpr int kErrorNoSuchMember = 438;
+
+// The bus's own failure in the words of the language bank; the raw text
+// stays in the log.
+RaisedError InOurWords(const RaisedError& e, const std::string& serverName, int timeoutMs) {
+    LogError(e.Code(), "Remote console of " + serverName + ": " + e.Description());
+    int id = 1473;
+    if (e.Number() == platform::kErrorCannotCreateObject) id = 1470;
+    else if (e.Number() == platform::kErrorNoAnswer && e.Space() == ErrorSpace::System) id = 1471;
+    else if (e.Number() == platform::kErrorServerUnavailable) id = 1472;
+    return RaisedError(e.Number(), "Quillon",
+                       LoadText(id, {{"|1", serverName}, {"|2", std::to_string(timeoutMs / 1000)}}), e.Space());
+}
 
 // What the console sees as its CallingObject: the main window's
 // RemoteConsole property and nothing else.
@@ -74,6 +89,8 @@ std::string ConsoleProgramPath(const std::string& programFolder) {
 }
 
 std::unique_ptr<platform::AutomationObject> ConsoleLink::Create() {
+    // A console the bus starts gets the bus's environment, not ours.
+    ShareEnvironmentWithConsole();
     try {
         return platform::CreateObject(kConsoleProgId);
     } catch (const RaisedError& e) {
@@ -90,19 +107,45 @@ void ConsoleLink::Open(const std::string& serverName, std::int16_t protocol, con
         if (ServerName() == serverName) return;
         Terminate();
     }
-    console_ = Create();
-    if (!console_) return;
-    consoleRef_ = console_->Reference();
-    CallGuard guard(calls_);
-    console_->Set("LogFile", logFlag);
-    std::vector<platform::AutomationValue> args{serverName, protocol, userName, password};
-    console_->Call("ConsoleStart", args);
-    if (!console_) return;  // closed again while it loaded
-    if (!callingObject_) {
-        callingObject_ = std::make_shared<CallingObject>(this);
-        if (publisher_) callingRef_ = publisher_(callingObject_);
+    bounds_ = ReadConsoleBounds();
+    int bound = CreationBoundMs(bounds_.callMs);
+    try {
+        console_ = Create();
+        if (!console_) return;
+        bound = bounds_.callMs;
+        console_->SetCallTimeout(bounds_.callMs);
+        consoleRef_ = console_->Reference();
+        CallGuard guard(calls_);
+        console_->Set("LogFile", logFlag);
+        // Before the start, so that the prompts of the load already know it.
+        if (!callerWindow_.empty()) {
+            try {
+                console_->Set("CallerWindow", callerWindow_);
+            } catch (const RaisedError& e) {
+                // A console without the member still works, its prompts placed by the desktop.
+                if (e.Source() == platform::kAutomationSource) throw;
+                LogError(e.Code(), "The console took no caller window: " + e.Description());
+            }
+        }
+        std::vector<platform::AutomationValue> args{serverName, protocol, userName, password};
+        bound = bounds_.startMs;
+        console_->SetCallTimeout(bound);
+        console_->Call("ConsoleStart", args);
+        if (!console_) return;  // closed again while it loaded
+        bound = bounds_.callMs;
+        console_->SetCallTimeout(bound);
+        if (!callingObject_) {
+            callingObject_ = std::make_shared<CallingObject>(this);
+            if (publisher_) callingRef_ = publisher_(callingObject_);
+        }
+        if (!callingRef_.path.empty()) console_->Set("CallingObject", callingRef_);
+    } catch (const RaisedError& e) {
+        // The console's own refusals keep their words; the bus's failures get ours.
+        if (e.Source() != platform::kAutomationSource) throw;
+        if (console_) console_->SetCallTimeout(bounds_.callMs);
+        Terminate();
+        throw InOurWords(e, serverName, bound);
     }
-    if (!callingRef_.path.empty()) console_->Set("CallingObject", callingRef_);
 }
 
 void ConsoleLink::Terminate() {

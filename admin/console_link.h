@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/console_bus.h"
 #include "platform/automation.h"
 
 namespace nimbrel::admin {
@@ -32,9 +33,15 @@ public:
     // The server of the open console; empty when none is open or it is gone.
     std::string ServerName();
 
+    // The caller's window (its native id as decimal text): the console's
+    // prompts go over it. Empty: none.
+    void SetCallerWindow(std::string windowId) { callerWindow_ = std::move(windowId); }
+
     // Opens the console for a server unless it is open for that one already;
-    // another server's console is terminated first. Raises RaisedError for
-    // failures the caller reports.
+    // another server's console is terminated first. Every call is bounded
+    // (ReadConsoleBounds). Raises RaisedError for failures the caller
+    // reports; a failure of the bus itself (no console program, no answer,
+    // the console gone) is raised in the bank's words and drops the console.
     void Open(const std::string& serverName, std::int16_t protocol, const std::string& userName,
               const std::string& password, std::int16_t logFlag);
     // ConsoleTerminate, errors ignored; the object is dropped in every case.
@@ -52,6 +59,8 @@ private:
     void Drop();
 
     std::string programFolder_;
+    std::string callerWindow_;
+    ConsoleBounds bounds_{};
     ProgramStarter starter_;
     CallingObjectPublisher publisher_;
     std::unique_ptr<platform::AutomationObject> console_;

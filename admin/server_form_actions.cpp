@@ -169,6 +169,7 @@ void ServerForm::c3dConsole_Click(int) {
     if (SelectedServer < 1) return;
     Handler("c3dConsole_Click", [&] {
         const ServerStructureElement& record = ServerRecord(SelectedServer);
+        console_->SetCallerWindow(std::to_string(winId()));
         console_->Open(record.ServerName, record.Protocol, Trim48(record.UserName), record.Password, LogFlag());
     });
 }

@@ -74,7 +74,9 @@ int main(int argc, char** argv) {
     nimbrel::QtUserInterface ui;
     nimbrel::SetWorkstationAddressSource([] { return nimbrel::datagram::GetWorkstationAddress(); });
 
-    nimbrel::platform::DBusAutomationFactory factory;
+    // The one call the console makes is the caller's RemoteConsole at the
+    // end: a caller that stopped answering must not hold the end for long.
+    nimbrel::platform::DBusAutomationFactory factory(QDBusConnection::sessionBus(), 10000);
     nimbrel::platform::SetAutomationFactory(&factory);
     nimbrel::platform::DBusAutomationServer server;
     // The bus reply of the last call must leave before the process does.

@@ -8,6 +8,7 @@
 #include "common/error.h"
 #include "common/helpers.h"
 #include "common/trace.h"
+#include "console/caller_window.h"
 #include "console/remote_console_form.h"
 #include "network/connect.h"
 
@@ -140,6 +141,7 @@ platform::AutomationValue RemoteConsole::Call(const std::string& method, std::ve
 platform::AutomationValue RemoteConsole::Get(const std::string& property) {
     if (property == "LogFile") return LogFile();
     if (property == "ServerName") return ServerName();
+    if (property == "CallerWindow") return callerWindow_ ? callerWindow_->WindowId() : std::string();
     NotSupported();
 }
 
@@ -152,6 +154,14 @@ void RemoteConsole::Set(const std::string& property, const platform::AutomationV
     }
     if (property == "LogFile") {
         SetLogFile(Int16Of(value));
+        return;
+    }
+    // Beyond the class's first members: the caller's window, for the prompts.
+    if (property == "CallerWindow") {
+        const auto* id = std::get_if<std::string>(&value);
+        if (!id) throw RaisedError(13, kProgId, "Type mismatch");
+        if (!callerWindow_) callerWindow_ = std::make_unique<CallerWindow>();
+        if (!callerWindow_->SetWindowId(*id)) throw RaisedError(5, kProgId, "Invalid procedure call or argument");
         return;
     }
     NotSupported();

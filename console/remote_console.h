@@ -17,6 +17,7 @@
 
 namespace nimbrel::console {
 
+class CallerWindow;
 class RemoteConsoleForm;
 
 inline constexpr const char* kProgId = "Corvane.RemoteConsole";
@@ -49,6 +50,8 @@ public:
     static void EndAllWithoutBus();
 
     RemoteConsoleForm* Window() const { return window_.data(); }
+    // The caller's window set through CallerWindow; null before.
+    const CallerWindow* Caller() const { return callerWindow_.get(); }
     const std::string& ApplicationDirectory() const { return applicationDirectory_; }
 
 private:
@@ -57,6 +60,7 @@ private:
     bool terminated_ = false;
     std::string applicationDirectory_;
     std::optional<platform::AutomationObjectRef> callingObject_;
+    std::unique_ptr<CallerWindow> callerWindow_;
     QPointer<RemoteConsoleForm> window_;
     // The unloaded window, deleted once no handler of it is on the stack.
     QPointer<RemoteConsoleForm> retired_;

@@ -33,6 +33,8 @@ public:
     virtual void Set(const std::string& property, const AutomationValue& value) = 0;
     // Where another process reaches this object; nullopt for objects of this process.
     virtual std::optional<AutomationObjectRef> Reference() const { return std::nullopt; }
+    // Bound of each call that follows, in ms; objects of this process answer at once.
+    virtual void SetCallTimeout(int) {}
 };
 
 // What a server process offers under a programmatic identifier: one new

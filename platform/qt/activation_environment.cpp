@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "common/settings.h"
+
 namespace nimbrel::platform {
 
 namespace {
@@ -38,12 +40,21 @@ QMap<QString, QString> ShareableEnvironment(const QStringList& environment) {
     return out;
 }
 
-bool ShareActivationEnvironment(const QDBusConnection& connection) {
+QMap<QString, QString> ActivationEnvironment(const QStringList& environment, const std::string& settingsFolder) {
+    QMap<QString, QString> out = ShareableEnvironment(environment);
+    // The folder as we resolved it, never XDG_CONFIG_HOME itself: that would
+    // move the settings of every service the bus starts later.
+    if (!settingsFolder.empty()) out["NIMBREL_CONFIG_DIR"] = QString::fromStdString(settingsFolder);
+    return out;
+}
+
+bool ShareActivationEnvironment(const QDBusConnection& connection, int timeoutMs) {
     qDBusRegisterMetaType<QMap<QString, QString>>();
     QDBusMessage m = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                     "org.freedesktop.DBus", "UpdateActivationEnvironment");
-    m << QVariant::fromValue(ShareableEnvironment(QProcessEnvironment::systemEnvironment().toStringList()));
-    return connection.call(m).type() == QDBusMessage::ReplyMessage;
+    m << QVariant::fromValue(
+        ActivationEnvironment(QProcessEnvironment::systemEnvironment().toStringList(), SettingsFolder()));
+    return connection.call(m, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
 }  // namespace nimbrel::platform

@@ -8,12 +8,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 namespace nimbrel::platform {
 
 // The entries ("NAME=value") of environment that may be shared.
 QMap<QString, QString> ShareableEnvironment(const QStringList& environment);
-// Sends the shareable part of this process's environment to the bus; false
-// when the bus refused.
-bool ShareActivationEnvironment(const QDBusConnection& connection = QDBusConnection::sessionBus());
+// The shareable entries plus NIMBREL_CONFIG_DIR naming settingsFolder, the
+// folder this program reads its settings from however it found it.
+QMap<QString, QString> ActivationEnvironment(const QStringList& environment, const std::string& settingsFolder);
+// Sends ActivationEnvironment of this process to the bus; false when the bus
+// refused or did not answer within timeoutMs.
+bool ShareActivationEnvironment(const QDBusConnection& connection = QDBusConnection::sessionBus(),
+                                int timeoutMs = 5000);
 
 }  // namespace nimbrel::platform

@@ -17,10 +17,17 @@ using namespace nimbrel::platform::dbus;
 
 namespace {
 
-constexpr const char* kSource = "Automation";
+constexpr const char* kSource = kAutomationSource;
 constexpr int kErrorWrongArguments = 450;
 
-[[noreturn]] void RaiseReplyError(const QDBusMessage& reply) {
+// True when the peer still holds its name on the bus: a call it left
+// unanswered timed out; a peer that is gone took its name along.
+bool StillThere(const QDBusConnection& connection, const QString& bus) {
+    QDBusConnectionInterface* daemon = connection.interface();
+    return daemon && daemon->isServiceRegistered(bus).value();
+}
+
+[[noreturn]] void RaiseReplyError(const QDBusMessage& reply, const QDBusConnection& connection, const QString& bus) {
     if (reply.errorName() == kErrorName) {
         // "number\nsource\ndescription" from our own servers.
         QStringList parts = reply.errorMessage().split('\n');
@@ -32,8 +39,13 @@ constexpr int kErrorWrongArguments = 450;
         }
         throw RaisedError(kErrorAutomation, kSource, reply.errorMessage().toStdString());
     }
-    throw RaisedError(kErrorServerUnavailable, kSource,
-                      (reply.errorName() + ": " + reply.errorMessage()).toStdString());
+    const std::string raw = (reply.errorName() + ": " + reply.errorMessage()).toStdString();
+    // The bus answers NoReply both for a bound that ran out and for a peer
+    // that left without answering; only the first leaves the peer on the bus.
+    const bool noReply = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                         reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+    if (noReply && StillThere(connection, bus)) throw RaisedError(kErrorNoAnswer, kSource, raw, ErrorSpace::System);
+    throw RaisedError(kErrorServerUnavailable, kSource, raw);
 }
 
 class DBusObject : public AutomationObject {
@@ -79,11 +91,13 @@ public:
         return AutomationObjectRef{bus_.toStdString(), path_.toStdString()};
     }
 
+    void SetCallTimeout(int ms) override { timeoutMs_ = ms; }
+
 private:
     QDBusMessage Send(const QDBusMessage& m) {
         // Runs the event loop while waiting, so that the other side may call back into us.
         QDBusMessage reply = connection_.call(m, QDBus::BlockWithGui, timeoutMs_);
-        if (reply.type() == QDBusMessage::ErrorMessage) RaiseReplyError(reply);
+        if (reply.type() == QDBusMessage::ErrorMessage) RaiseReplyError(reply, connection_, bus_);
         return reply;
     }
 
@@ -258,6 +272,10 @@ std::unique_ptr<AutomationObject> DBusAutomationFactory::Create(const std::strin
             return nullptr;
         reply = connection_.call(m, QDBus::BlockWithGui, timeoutMs_);
     }
+    // A class that took the call and never answered is not a class that
+    // cannot be created: starting another console program would not help.
+    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") && StillThere(connection_, bus))
+        RaiseReplyError(reply, connection_, bus);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return nullptr;
     QString path = qvariant_cast<QDBusObjectPath>(reply.arguments()[0]).path();
     if (path.isEmpty()) return nullptr;

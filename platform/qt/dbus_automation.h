@@ -18,6 +18,11 @@ namespace nimbrel::platform {
 
 // The run-time error of an object whose process went away.
 constexpr int kErrorServerUnavailable = 462;
+// An object that did not answer within the bound: ETIMEDOUT of the C library
+// (RaisedError in ErrorSpace::System).
+constexpr int kErrorNoAnswer = 110;
+// The source of errors the bus layer raises itself (not the peer's own).
+inline constexpr const char* kAutomationSource = "Automation";
 
 class DBusAutomationFactory : public AutomationFactory {
 public:
@@ -25,6 +30,8 @@ public:
     explicit DBusAutomationFactory(QDBusConnection connection = QDBusConnection::sessionBus(), int timeoutMs = 120000);
     std::unique_ptr<AutomationObject> Create(const std::string& progId) override;
     std::unique_ptr<AutomationObject> Bind(const AutomationObjectRef& ref) override;
+    const QDBusConnection& Connection() const { return connection_; }
+    int Timeout() const { return timeoutMs_; }
 
 private:
     QDBusConnection connection_;

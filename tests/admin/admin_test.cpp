@@ -4,6 +4,8 @@
 // the scripted user.
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
@@ -24,9 +26,11 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -58,11 +62,32 @@
 #include "tests/network/system_daemon.h"
 #include "tests/support/bus_probe.h"
 #include "tests/support/free_port.h"
+#include "tests/support/private_bus.h"
 
 using namespace nimbrel;
 using admin::ServerForm;
 
 namespace {
+
+// Puts environment variables back as they were.
+class EnvironmentAtScopeExit {
+public:
+    explicit EnvironmentAtScopeExit(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+    }
+    ~EnvironmentAtScopeExit() {
+        for (const auto& [name, value] : saved_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 int RowOf(const std::string& name) {
     for (std::int16_t i = 1; i <= ServerCount; ++i)
@@ -794,8 +819,10 @@ private slots:
         QCOMPARE(fake.Instances().size(), std::size_t(1));
         const auto first = fake.Instances().front();
         QCOMPARE(first->calls.at(0), "LogFile " + std::to_string(LogFlag()));
-        QCOMPARE(first->calls.at(1), std::string("ConsoleStart BOREAS 2 ANNA ANNA"));
-        QCOMPARE(first->calls.at(2), std::string("CallingObject object"));
+        // The window the console's prompts go over, before the start that may prompt.
+        QCOMPARE(first->calls.at(1), "CallerWindow " + std::to_string(form_->winId()));
+        QCOMPARE(first->calls.at(2), std::string("ConsoleStart BOREAS 2 ANNA ANNA"));
+        QCOMPARE(first->calls.at(3), std::string("CallingObject object"));
         QVERIFY(form_->Console().IsOpen());
         // Again for the same server: nothing new.
         form_->c3dConsole_Click();
@@ -898,6 +925,100 @@ private slots:
         testing::KillAtScopeExit reaper(corvane);
         QVERIFY2(ui_->Boxes().size() == boxes, ui_->Boxes().empty() ? "" : ui_->Boxes().back().text.c_str());
         QVERIFY(!form_->Console().IsOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(testing::ProcessEnded(corvane), 20000);
+    }
+#endif
+
+#ifdef NIMBREL_TEST_QUILLON_DIR
+    // Quillon with a settings folder of its own (named directly or through
+    // XDG_CONFIG_HOME, set after the bus started) opens a console the bus
+    // activates: the console writes its log where that folder's settings say.
+    void consoleReadsTheCallersSettingsFolder_data() {
+        QTest::addColumn<QString>("variable");
+        QTest::newRow("NIMBREL_CONFIG_DIR") << "NIMBREL_CONFIG_DIR";
+        QTest::newRow("XDG_CONFIG_HOME") << "XDG_CONFIG_HOME";
+    }
+    void consoleReadsTheCallersSettingsFolder() {
+        QFETCH(QString, variable);
+        testing::PrivateBus bus(NIMBREL_TEST_BUS_CONFIG);
+        QVERIFY(bus.Running());
+        QTemporaryDir home;
+        const QString folder = variable == "XDG_CONFIG_HOME" ? home.path() + "/nimbrel" : home.path();
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(home.path() + "/logs"));
+        std::ofstream(folder.toStdString() + "/mavren.ini") << "[Init]\r\nLogFilesPath=" << home.path().toStdString()
+                                                           << "/logs\r\n";
+        EnvironmentAtScopeExit restore({"NIMBREL_CONFIG_DIR", "XDG_CONFIG_HOME"});
+        ::unsetenv("NIMBREL_CONFIG_DIR");
+        ::setenv(variable.toUtf8().constData(), home.path().toUtf8().constData(), 1);
+
+        platform::DBusAutomationFactory factory(bus.Connection(), 60000);
+        platform::SetAutomationFactory(&factory);
+        // Put back however the test ends: the next tests use the session bus.
+        const std::unique_ptr<void, std::function<void(void*)>> restoreFactory(
+            this, [this](void*) { platform::SetAutomationFactory(automation_.get()); });
+        platform::DBusAutomationServer exports(bus.Connection());
+        {
+            admin::ConsoleLink link(NIMBREL_TEST_QUILLON_DIR, nullptr, [&](std::shared_ptr<platform::AutomationObject> o) {
+                return exports.ExportObject(std::move(o));
+            });
+            link.Open("AURORA", 2, "SUPERVISOR", "NIMBREL", 0);
+            QCOMPARE(link.ServerName(), std::string("AURORA"));
+            const pid_t corvane = testing::ProcessOfProgram(bus.Connection(), NIMBREL_TEST_QUILLON_DIR "/Corvane");
+            testing::KillAtScopeExit reaper(corvane);
+            QString log;
+            for (const QFileInfo& file : QDir(home.path() + "/logs").entryInfoList(QDir::Files)) {
+                QFile f(file.filePath());
+                if (f.open(QIODevice::ReadOnly)) log += QString::fromUtf8(f.readAll());
+            }
+            QVERIFY2(log.contains("Corvane log file"), qPrintable(log));
+            link.Terminate();
+            QTRY_VERIFY_WITH_TIMEOUT(testing::ProcessEnded(corvane), 20000);
+        }
+    }
+
+    // The console stops answering, or vanishes, while Quillon waits for its
+    // ConsoleStart: Quillon comes back within its bound and says so in the
+    // bank's words, never with the bus's own text.
+    void consoleThatStopsAnsweringOrVanishes_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("text");
+        QTest::newRow("stops answering") << int(SIGSTOP) << 1471;
+        QTest::newRow("vanishes") << int(SIGKILL) << 1472;
+    }
+    void consoleThatStopsAnsweringOrVanishes() {
+        QFETCH(int, signal);
+        QFETCH(int, text);
+        const QString program = NIMBREL_TEST_QUILLON_DIR "/Corvane";
+        QTRY_VERIFY_WITH_TIMEOUT(testing::ProcessOfProgram(QDBusConnection::sessionBus(), program) == 0, 20000);
+        Start("ConsoleStartTimeout=8\r\nConsoleCallTimeout=2\r\n", NIMBREL_TEST_QUILLON_DIR);
+        Login("AURORA", "SUPERVISOR", "NIMBREL");
+        // The states the console announces to the server: the first comes
+        // from inside ConsoleStart's load.
+        const auto states = [this] { return QString::fromStdString(daemon_->Control("console-states AURORA")).count("state="); };
+        const auto before = states();
+        QCOMPARE(QString::fromStdString(daemon_->Control("fault AURORA delay 300")).left(2), QString("OK"));
+        pid_t corvane = 0;
+        bool struck = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (struck) return;
+            if (!corvane) corvane = testing::ProcessOfProgram(QDBusConnection::sessionBus(), program);
+            if (corvane && states() > before) struck = ::kill(corvane, signal) == 0;
+        });
+        watch.start(100);
+        const std::size_t boxes = ui_->Boxes().size();
+        ui_->QueueAnswer(kAnswerOk);
+        form_->c3dConsole_Click();
+        watch.stop();
+        daemon_->Control("fault AURORA clear");
+        testing::KillAtScopeExit reaper(corvane);
+        QVERIFY(struck);
+        QVERIFY(!form_->Console().IsOpen());
+        QCOMPARE(ui_->Boxes().size(), boxes + 1);
+        const std::string shown = ui_->Boxes().back().text;
+        QVERIFY2(shown.find(LoadText(text, {{"|1", "AURORA"}, {"|2", "8"}})) != std::string::npos, shown.c_str());
+        QVERIFY2(shown.find("org.freedesktop") == std::string::npos, shown.c_str());
+        ::kill(corvane, SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(testing::ProcessEnded(corvane), 20000);
     }
 #endif

@@ -36,9 +36,10 @@ public:
         throw RaisedError(438, "fake console", property);
     }
     void Set(const std::string& property, const platform::AutomationValue& value) override {
-        record_->calls.push_back(property + " " + (std::holds_alternative<platform::AutomationObjectRef>(value)
-                                                       ? std::string("object")
-                                                       : std::to_string(platform::AutomationInt(value))));
+        std::string shown = std::to_string(platform::AutomationInt(value));
+        if (std::holds_alternative<platform::AutomationObjectRef>(value)) shown = "object";
+        else if (const auto* text = std::get_if<std::string>(&value)) shown = *text;
+        record_->calls.push_back(property + " " + shown);
         if (property == "CallingObject" && std::holds_alternative<platform::AutomationObjectRef>(value))
             record_->calling = std::get<platform::AutomationObjectRef>(value);
     }

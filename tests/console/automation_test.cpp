@@ -158,6 +158,17 @@ private slots:
         console->Set("LogFile", std::int16_t{0});
         QCOMPARE(AutomationInt(console->Get("LogFile")), 0);
         console->Set("CallingObject", callerRef);
+        // The caller's window id travels as text (a native id may pass 32 bits).
+        console->Set("CallerWindow", std::string("4242"));
+        QCOMPARE(AutomationText(console->Get("CallerWindow")), std::string("4242"));
+        for (const AutomationValue& bad : {AutomationValue{std::int32_t{4242}}, AutomationValue{std::string("x1")}}) {
+            try {
+                console->Set("CallerWindow", bad);
+                QFAIL("a caller window that is no id was taken");
+            } catch (const RaisedError& e) {
+                QCOMPARE(e.Source(), std::string("Corvane.RemoteConsole"));
+            }
+        }
 
         std::vector<AutomationValue> args{std::string("AURORA"), std::int16_t{2}, std::string("SUPERVISOR"),
                                           std::string("NIMBREL")};

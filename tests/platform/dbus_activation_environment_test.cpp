@@ -51,5 +51,23 @@ TEST(ActivationEnvironment, ValuesKeepTheirEqualsSignsAndEmptyValues) {
     EXPECT_FALSE(shared.contains(""));
 }
 
+// The console started by the bus must read the caller's settings folder,
+// however the caller found it; the folder variables themselves stay behind.
+TEST(ActivationEnvironment, CarriesTheResolvedSettingsFolder) {
+    const struct {
+        QStringList environment;
+    } cases[] = {
+        {{"NIMBREL_CONFIG_DIR=/old/place", "HOME=/home/a"}},
+        {{"XDG_CONFIG_HOME=/home/a/cfg", "HOME=/home/a"}},
+        {{"HOME=/home/a"}},
+    };
+    for (const auto& c : cases) {
+        const QMap<QString, QString> shared = ActivationEnvironment(c.environment, "/resolved/nimbrel");
+        EXPECT_EQ(shared.value("NIMBREL_CONFIG_DIR"), "/resolved/nimbrel") << c.environment.join(' ').toStdString();
+        EXPECT_FALSE(shared.contains("XDG_CONFIG_HOME"));
+        EXPECT_FALSE(shared.contains("HOME"));
+    }
+}
+
 }  // namespace
 }  // namespace nimbrel::platform
