@@ -14,7 +14,7 @@ int TerminalUi::MessageBox(const std::string& text, int style, const std::string
     std::string line = title.empty() ? text : title + ": " + text;
     messages_.push_back(line);
     std::cerr << "nimbrel: " << line << '\n';
-    switch (style) {
+    switch (style & 0xFF) {  // flags such as the default button change no answer
     case kStyleQuestionYesNo: return kAnswerNo;
     case kStyleInfoOkCancel:
     case kStyleInfoRetryCancel: return kAnswerCancel;

@@ -16,6 +16,9 @@ enum MessageStyle : int {
     kStyleInformation = 64,   // information icon, OK
     kStyleInfoOkCancel = 65,  // information icon, OK / Cancel
     kStyleInfoRetryCancel = 69,
+    // Added to a style: the second button is the default (Enter answers No
+    // to a question that would destroy something).
+    kStyleDefaultButton2 = 256,
 };
 
 // Answers of a message box.
