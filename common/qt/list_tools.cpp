@@ -129,8 +129,11 @@ TextRows ListTools::VisibleRows(bool selectedOnly) const {
     const std::vector<int> columns = VisibleColumns();
     TextRows rows;
     std::vector<std::string> header;
-    for (int column : columns)
-        header.push_back(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+    // A list has no header of its own (its model would number it): it is headed by its name.
+    if (qobject_cast<const QListView*>(view_)) header.push_back(view_->accessibleName().toStdString());
+    else
+        for (int column : columns)
+            header.push_back(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
     rows.push_back(std::move(header));
 
     auto* table = qobject_cast<QTableView*>(view_);
