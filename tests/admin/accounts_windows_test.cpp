@@ -379,7 +379,8 @@ private slots:
         list.c3dDel_Click();
         QCOMPARE(ui.Boxes().size(), size_t(1));
         QCOMPARE(QString::fromStdString(ui.Boxes()[0].text), box);
-        QCOMPARE(ui.Boxes()[0].style, answer ? int(kStyleQuestionYesNo) : int(kStyleInformation));
+        QCOMPARE(ui.Boxes()[0].style,
+                 answer ? int(kStyleQuestionYesNo | kStyleDefaultButton2) : int(kStyleInformation));
         Names expected;
         for (const auto& s : left) expected.push_back(s.toStdString());
         QCOMPARE(Items(list.List()), expected);
