@@ -10,6 +10,7 @@
 
 #include "admin/accounts/list_widget_box.h"
 #include "admin/accounts/spoken.h"
+#include "common/qt/keep_place.h"
 #include "common/qt/list_tools.h"
 #include "common/texts.h"
 
@@ -90,13 +91,15 @@ void MemberLists::NameControls() {
             tools->MenuActions().front()->setText((list == left ? c3dMoveToRight : c3dMoveToLeft)->accessibleName());
 }
 
-void MemberLists::c3dMoveToRight_Click() {
-    ListWidgetBox from(left), to(right);
-    ListTransfer(from, to);
-}
+void MemberLists::c3dMoveToRight_Click() { Move(left, right); }
 
-void MemberLists::c3dMoveToLeft_Click() {
-    ListWidgetBox from(right), to(left);
+void MemberLists::c3dMoveToLeft_Click() { Move(right, left); }
+
+void MemberLists::Move(QListWidget* source, QListWidget* target) {
+    // The source is refilled: it keeps its current name and its scroll place
+    // by name; the names moved away are simply gone from it.
+    qt::KeepPlace place(source, qt::KeyColumn(source, 0));
+    ListWidgetBox from(source), to(target);
     ListTransfer(from, to);
 }
 

@@ -34,6 +34,9 @@ public:
     QPushButton* c3dMoveToLeft = nullptr;
     QLineEdit* leftFilter = nullptr;
     QLineEdit* rightFilter = nullptr;
+
+private:
+    void Move(QListWidget* source, QListWidget* target);
 };
 
 }  // namespace nimbrel::admin

@@ -297,6 +297,41 @@ private slots:
         window->hide();
     }
 
+    // Moving a name out of a long member list keeps that list's current
+    // name and scroll place; the name moved is the only one that goes.
+    void moveKeepsTheMemberListsPlace() {
+        ScaleWorld world;
+        QVERIFY(world.opened);
+        auto groups = OpenList("groups");
+        EditObjectName = "GROUP003";
+        AddMode = 0;
+        GroupInfoForm info(groups.get(), groups.get());
+        info.findChild<QTabWidget*>("tabUserInfo")->setCurrentIndex(1);
+        info.resize(500, 400);
+        info.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&info));
+        auto* users = info.findChild<QListWidget*>("lstNotMembers");
+        QVERIFY(users->count() > 1000);
+        users->setCurrentRow(1000, QItemSelectionModel::NoUpdate);
+        users->clearSelection();
+        users->item(5)->setSelected(true);
+        users->scrollToItem(users->item(995), QAbstractItemView::PositionAtTop);
+        const QString current = users->currentItem()->text();
+        const QString top = users->itemAt(1, 1)->text();
+        const QString moved = users->item(5)->text();
+        const int before = users->count();
+
+        info.findChild<QPushButton*>("c3dMoveToRight")->click();
+        QCOMPARE(users->count(), before - 1);
+        QVERIFY(!ItemNamed(users, moved));
+        QVERIFY(ItemNamed(info.findChild<QListWidget*>("lstMembers"), moved));
+        QVERIFY(users->currentItem());
+        QCOMPARE(users->currentItem()->text(), current);
+        QVERIFY(users->itemAt(1, 1));
+        QCOMPARE(users->itemAt(1, 1)->text(), top);
+        info.hide();
+    }
+
     // Delete questions: No is the default, and the question says what the
     // deletion does where the window knows it, in both banks.
     void deleteQuestionsDefaultToNo_data() {
