@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -558,7 +559,10 @@ private slots:
         }
         {
             const Windows windows = Open(kind);
-            QCOMPARE(windows.shown()->size(), left);
+            QDialog* window = windows.shown();
+            // As left, unless the screen is smaller (a large scale factor): then as large as it allows.
+            const QSize room = window->screen()->availableGeometry().size();
+            QCOMPARE(window->size(), left.boundedTo(room).expandedTo(window->minimumSize()));
         }
         world.Stop();
     }
