@@ -1,13 +1,21 @@
 #include "admin/accounts/account_list_window.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "admin/accounts/spoken.h"
+#include "admin/accounts/window_size.h"
 #include "admin/core/global.h"
+#include "admin/modal.h"
+#include "common/qt/keep_place.h"
+#include "common/qt/list_tools.h"
 #include "common/qt/qt_ui.h"
+#include "common/texts.h"
 
 namespace nimbrel::admin {
 
@@ -15,6 +23,7 @@ namespace {
 constexpr int kEntryRole = Qt::UserRole;
 constexpr int kButtonWidth = 85;   // 1275 twips
 constexpr int kButtonHeight = 61;  // 915 twips
+constexpr QSize kDesignSize(337, 328);  // 5055 x 4920 twips
 }  // namespace
 
 AccountListWindow::AccountListWindow(QWidget* owner, const char* windowName, const char* labelName,
@@ -22,8 +31,8 @@ AccountListWindow::AccountListWindow(QWidget* owner, const char* windowName, con
     : QDialog(owner) {
     setObjectName(windowName);
     BuildControls(labelName, listName);
-    resize(337, 328);  // 5055 x 4920 twips
-    setSizeGripEnabled(false);
+    resize(kDesignSize);
+    setSizeGripEnabled(true);
 }
 
 void AccountListWindow::BuildControls(const char* labelName, const char* listName) {
@@ -34,7 +43,8 @@ void AccountListWindow::BuildControls(const char* labelName, const char* listNam
         auto* b = new QToolButton(this);
         b->setObjectName(name);
         b->setText(caption);
-        b->setFixedSize(kButtonWidth, kButtonHeight);
+        // At least the design size; a longer caption (another bank, a larger font) widens it.
+        b->setMinimumSize(kButtonWidth, kButtonHeight);
         toolbar->addWidget(b, 0, column);
         return b;
     };
@@ -61,8 +71,11 @@ void AccountListWindow::BuildControls(const char* labelName, const char* listNam
     list_->setObjectName(listName);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     label_->setBuddy(list_);
+    auto* tools = new qt::ListTools(list_);
+    filter_ = tools->FilterBox();
     layout->addWidget(label_);
     layout->addWidget(list_, 1);
+    layout->addWidget(filter_);
     lblServerInfo_ = new QLabel(this);
     lblServerInfo_->setObjectName("lblServerInfo");
     lblServerInfo_->setFrameShape(QFrame::Panel);
@@ -77,22 +90,49 @@ void AccountListWindow::BuildControls(const char* labelName, const char* listNam
     // (no supervisor rights): the object opens, and the server decides what may change.
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { c3dEdit_Click(); });
     // The list is the window's place for the keyboard: Enter edits as a
-    // double click does, Delete deletes.
-    auto* edit = new QAction(this);
-    edit->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    edit->setShortcutContext(Qt::WidgetShortcut);
-    list_->addAction(edit);
-    connect(edit, &QAction::triggered, this, [this] { c3dEdit_Click(); });
-    auto* del = new QAction(this);
-    del->setShortcut(QKeySequence::Delete);
-    del->setShortcutContext(Qt::WidgetShortcut);
-    list_->addAction(del);
-    connect(del, &QAction::triggered, this, [this] {
+    // double click does, Delete deletes; both also head the list's context menu.
+    // The keys are set apart from the captions, so a caption of either bank keeps them.
+    editAction_ = new QAction(Spoken(QString::fromStdString(LoadText(260))), this);
+    editAction_->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    editAction_->setShortcutContext(Qt::WidgetShortcut);
+    list_->addAction(editAction_);
+    connect(editAction_, &QAction::triggered, this, [this] { c3dEdit_Click(); });
+    deleteAction_ = new QAction(Spoken(QString::fromStdString(LoadText(261))), this);
+    deleteAction_->setShortcut(QKeySequence::Delete);
+    deleteAction_->setShortcutContext(Qt::WidgetShortcut);
+    list_->addAction(deleteAction_);
+    connect(deleteAction_, &QAction::triggered, this, [this] {
         if (!c3dDel_[1]->isHidden()) c3dDel_[1]->click();
     });
+    tools->AddRowAction(editAction_);
+    tools->AddRowAction(deleteAction_);
+}
+
+void AccountListWindow::FinishLayout() {
+    list_->setAccessibleName(Spoken(label_->text()));
+    for (QToolButton** members : {c3dAdd_, c3dEdit_, c3dDel_}) {
+        for (int member = 0; member < 2; ++member) members[member]->setAccessibleName(Spoken(members[member]->text()));
+        // The inactive look says it cannot be used now; a screen reader hears the same.
+        members[0]->setAccessibleDescription(QString::fromStdString(LoadText(266)));
+    }
+    c3dClose_->setAccessibleName(Spoken(c3dClose_->text()));
+    FitAndRemember(this, kDesignSize);
+    // The keyboard starts on the first name.
+    if (list_->currentRow() < 0 && list_->count() > 0) list_->setCurrentRow(0);
+    list_->setFocus();
+}
+
+void AccountListWindow::OpenInformation(QDialog& information) {
+    const bool couldDelete = deleteAction_->isEnabled();
+    editAction_->setEnabled(false);
+    deleteAction_->setEnabled(false);
+    ExecModal(information);
+    editAction_->setEnabled(true);
+    deleteAction_->setEnabled(couldDelete);
 }
 
 void AccountListWindow::FillList(const std::vector<std::string>& names, int count) {
+    qt::KeepPlace place(list_, qt::KeyColumn(list_, 0));
     list_->clear();
     for (int i = 1; i <= count && i < static_cast<int>(names.size()); ++i) {
         const std::string name = TrimBlanks(CutAtZero(names[i]));
@@ -110,6 +150,7 @@ void AccountListWindow::ShowMembers(bool haveEntries) {
         members[1]->setVisible(supervisor && haveEntries);
         members[0]->setVisible(!(supervisor && haveEntries));
     }
+    deleteAction_->setEnabled(supervisor && haveEntries);
 }
 
 int AccountListWindow::EntryOfRow(int row) const {
@@ -120,7 +161,7 @@ int AccountListWindow::EntryOfRow(int row) const {
 std::vector<int> AccountListWindow::SelectedRows() const {
     std::vector<int> rows;
     for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->isSelected()) rows.push_back(i);
+        if (list_->item(i)->isSelected() && !list_->item(i)->isHidden()) rows.push_back(i);
     return rows;
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QToolButton;
 
@@ -21,16 +23,23 @@ class AccountListWindow : public QDialog {
 public:
     // Entry of the list's table (1-based) behind a row, 0 for none.
     int EntryOfRow(int row) const;
-    // Rows that are selected, in list order.
+    // Rows that are selected and shown (the find box hides the others), in list order.
     std::vector<int> SelectedRows() const;
     QListWidget* List() const { return list_; }
+    QLineEdit* FilterBox() const { return filter_; }
 
 protected:
     // objectNames: the window, the list's label, the list.
     AccountListWindow(QWidget* owner, const char* windowName, const char* labelName, const char* listName);
 
-    // Refills the list with names[1 .. count], trimmed, skipping blank ones.
+    // Refills the list with names[1 .. count], trimmed, skipping blank ones;
+    // the current and selected names and the scroll place stay where they were.
     void FillList(const std::vector<std::string>& names, int count);
+    // After the captions: names for screen readers, the smallest size, the remembered place.
+    void FinishLayout();
+    // Shows an information window over the list. While it is open the list's
+    // keys are off, so the Enter that closes it never edits the next row too.
+    void OpenInformation(QDialog& information);
     // Active members shown when there are entries and the login is a supervisor.
     void ShowMembers(bool haveEntries);
     void SetCurrentRow(int row);
@@ -49,6 +58,9 @@ protected:
     QLabel* label_ = nullptr;
     QListWidget* list_ = nullptr;
     QLabel* lblServerInfo_ = nullptr;
+    QLineEdit* filter_ = nullptr;
+    QAction* editAction_ = nullptr;
+    QAction* deleteAction_ = nullptr;
 
 private:
     void BuildControls(const char* labelName, const char* listName);

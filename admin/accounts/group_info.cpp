@@ -13,6 +13,7 @@
 #include "admin/accounts/list_widget_box.h"
 #include "admin/accounts/member_lists.h"
 #include "admin/accounts/trustee_grid.h"
+#include "admin/accounts/window_size.h"
 #include "admin/accounts/user_info.h"
 #include "admin/core/global.h"
 #include "admin/core/netware_calls.h"
@@ -33,6 +34,7 @@ namespace nimbrel::admin {
 
 namespace {
 
+constexpr QSize kDesignSize(397, 301);  // 5955 x 4515 twips
 constexpr const char* kModule = "frmGroupInfo";
 constexpr int kTabInfo = 0, kTabMembers = 1, kTabTrustee = 2;
 constexpr int kHelpTopics[3] = {535, 531, 533};
@@ -61,12 +63,14 @@ GroupInfoForm::GroupInfoForm(QWidget* owner, AccountListWindow* groupList) : QDi
         cmdOk_->setEnabled(true);
     }
     ApplyDisplayFont(this);
+    members_->NameControls();
+    placeRemembered_ = FitAndRemember(this, kDesignSize);
 }
 
 GroupInfoForm::~GroupInfoForm() { TrusteeTable.clear(); }
 
 void GroupInfoForm::BuildControls() {
-    resize(397, 301);  // 5955 x 4515 twips
+    resize(kDesignSize);
     auto* layout = new QVBoxLayout(this);
     tabUserInfo_ = new QTabWidget(this);
     tabUserInfo_->setObjectName("tabUserInfo");
@@ -106,11 +110,7 @@ void GroupInfoForm::BuildControls() {
     members_ = new MemberLists(nullptr, "lblNotMembers", "lstNotMembers", "lblMembers", "lstMembers");
     tabUserInfo_->addTab(members_, "&Member List");
 
-    auto* trustee = new QWidget;
-    auto* trusteeLayout = new QVBoxLayout(trustee);
-    grdTrustee_ = new TrusteeGridWidget;
-    trusteeLayout->addWidget(grdTrustee_);
-    tabUserInfo_->addTab(trustee, "&Trustee");
+    tabUserInfo_->addTab(TrusteeGridWidget::NewTab(&grdTrustee_), "&Trustee");
 
     cmdOk_ = new QPushButton("OK", this);
     cmdOk_->setObjectName("cmdOk");
@@ -160,7 +160,7 @@ void GroupInfoForm::EnterAddMode() {
 
 void GroupInfoForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    CenterForm(this);
+    if (!placeRemembered_) CenterForm(this);
     LeaveBusy();
     (addMode_ ? txtGroupName_ : txtFullName_)->setFocus();
 }

@@ -49,6 +49,7 @@ private:
 
     AccountListWindow* groupList_;
     std::int16_t addMode_ = 0;
+    bool placeRemembered_ = false;
 
     QTabWidget* tabUserInfo_ = nullptr;
     QLabel* lblGroupName_ = nullptr;

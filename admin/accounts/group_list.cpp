@@ -3,10 +3,12 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include <optional>
+
 #include "admin/accounts/group_info.h"
 #include "admin/accounts/list_widget_box.h"
 #include "admin/core/global.h"
-#include "admin/modal.h"
+#include "admin/core/netware_calls.h"
 #include "common/error.h"
 #include "common/helpers.h"
 #include "common/long_action.h"
@@ -16,11 +18,30 @@
 #include "common/ui.h"
 #include "netmgt/objects_accounts.h"
 #include "netmgt/objects_lists.h"
+#include "netmgt/objects_names.h"
+#include "netmgt/objects_properties.h"
 
 namespace nimbrel::admin {
 
 namespace {
 constexpr const char* kModule = "frmGroupList";
+constexpr std::int16_t kNoSuchSet = 0xFB;  // a group that never had a member has no member set yet
+
+// Members of the groups together, or nothing when a set cannot be read
+// (the question then says only what it always said).
+std::optional<int> MemberCount(const std::vector<std::string>& groups) {
+    int count = 0;
+    for (const std::string& group : groups) {
+        ObjectId id = 0;
+        if (NetMgtGetObjectID(SelectedServer, TrimBlanks(CutAtZero(group)), kObjectTypeGroup, id) != 0 || id == 0)
+            return std::nullopt;
+        std::vector<ObjectId> members;
+        const std::int16_t result = ReadSetPropertyMembers(SelectedServer, id, kGroupMembers, members);
+        if (result != 0 && result != kNoSuchSet) return std::nullopt;
+        count += static_cast<int>(members.size());
+    }
+    return count;
+}
 }  // namespace
 
 GroupListForm::GroupListForm(QWidget* owner)
@@ -33,6 +54,7 @@ GroupListForm::GroupListForm(QWidget* owner)
     CopyServerInfo(owner);
     LoadGroupList();
     ApplyDisplayFont(this);
+    FinishLayout();
     LeaveBusy();
 }
 
@@ -58,7 +80,7 @@ void GroupListForm::FormEnabled() {
 void GroupListForm::ShowGroupInfo() {
     ListChanged = 0;
     GroupInfoForm info(this, this);
-    ExecModal(info);
+    OpenInformation(info);
 }
 
 void GroupListForm::c3dAdd_Click() {
@@ -96,21 +118,26 @@ void GroupListForm::c3dDel_Click() {
         TraceScope trace(kModule, "c3dDel_Click");
         const std::vector<int> rows = SelectedRows();
         if (rows.empty()) return;
-        const std::string question =
-            rows.size() == 1 ? LoadText(1330, {{"|1", list_->currentItem() ? list_->currentItem()->text().toStdString()
-                                                                            : list_->item(rows[0])->text().toStdString()}})
+        std::string question =
+            rows.size() == 1 ? LoadText(1330, {{"|1", list_->item(rows[0])->text().toStdString()}})
                              : LoadText(1331, {{"|1", SignedCount(static_cast<int>(rows.size()))}});
-        if (Ui().MessageBox(question, kStyleQuestionYesNo, "Are you sure?") != kAnswerYes) return;
+        // The impact: how many memberships end with the groups (none: nothing to tell).
+        std::vector<std::string> chosen;
+        for (int row : rows) chosen.push_back(GroupList[EntryOfRow(row)]);
+        if (const std::optional<int> members = MemberCount(chosen); members && *members > 0)
+            question += "\n\n" + LoadText(rows.size() == 1 ? 1450 : 1451, {{"|1", std::to_string(*members)}});
+        // No is the default: an Enter meant for the list deletes nothing.
+        if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, "Are you sure?") != kAnswerYes)
+            return;
         EnterBusy();
-        const int current = list_->currentRow();
         std::vector<std::string> names;
         for (int row : rows) {
             names.push_back(CutAtZero(GroupList[EntryOfRow(row)]));
             LastResult = NetMgtDeleteGroup(SelectedServer, GroupList[EntryOfRow(row)]);
         }
+        // The refill keeps the place by name: the current row moves to the next group still listed.
         ReadGroupList();
         LoadGroupList();
-        SetCurrentRow(current < list_->count() ? current : list_->count() - 1);
         LeaveBusy();
         std::string kept;
         for (const std::string& name : names)

@@ -16,7 +16,10 @@ public:
     std::string Name() const override { return list_->objectName().toStdString(); }
     int Count() const override { return list_->count(); }
     std::string Item(int index) const override { return list_->item(index)->text().toStdString(); }
-    bool Selected(int index) const override { return list_->item(index)->isSelected(); }
+    // A name the find box hides is not acted on, even when it was selected before.
+    bool Selected(int index) const override {
+        return list_->item(index)->isSelected() && !list_->item(index)->isHidden();
+    }
     void Clear() override { list_->clear(); }
     void Add(const std::string& text) override { list_->addItem(QString::fromStdString(CutAtZero(text))); }
 

@@ -1,12 +1,18 @@
 #include "admin/accounts/member_lists.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "admin/accounts/list_widget_box.h"
+#include "admin/accounts/spoken.h"
+#include "common/qt/keep_place.h"
+#include "common/qt/list_tools.h"
+#include "common/texts.h"
 
 namespace nimbrel::admin {
 
@@ -17,6 +23,15 @@ QListWidget* SortedList(QWidget* parent, const char* name) {
     list->setSortingEnabled(true);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     return list;
+}
+
+// The move button's work in the list's context menu too.
+QLineEdit* AddTools(QListWidget* list, QPushButton* move) {
+    auto* tools = new nimbrel::qt::ListTools(list);
+    auto* action = new QAction(move->text(), list);
+    QObject::connect(action, &QAction::triggered, move, &QPushButton::click);
+    tools->AddRowAction(action);
+    return tools->FilterBox();
 }
 }  // namespace
 
@@ -49,6 +64,10 @@ MemberLists::MemberLists(QWidget* parent, const char* leftLabelName, const char*
     buttons->addStretch();
     layout->addLayout(buttons, 1, 1);
     layout->addWidget(right, 1, 2);
+    leftFilter = AddTools(left, c3dMoveToRight);
+    rightFilter = AddTools(right, c3dMoveToLeft);
+    layout->addWidget(leftFilter, 2, 0);
+    layout->addWidget(rightFilter, 2, 2);
 
     connect(c3dMoveToRight, &QPushButton::clicked, this, &MemberLists::c3dMoveToRight_Click);
     connect(c3dMoveToLeft, &QPushButton::clicked, this, &MemberLists::c3dMoveToLeft_Click);
@@ -57,13 +76,30 @@ MemberLists::MemberLists(QWidget* parent, const char* leftLabelName, const char*
     connect(right, &QListWidget::itemDoubleClicked, this, &MemberLists::c3dMoveToLeft_Click);
 }
 
-void MemberLists::c3dMoveToRight_Click() {
-    ListWidgetBox from(left), to(right);
-    ListTransfer(from, to);
+void MemberLists::NameControls() {
+    const std::pair<QPushButton*, QLabel*> moves[2] = {{c3dMoveToRight, rightLabel}, {c3dMoveToLeft, leftLabel}};
+    for (const auto& [button, target] : moves) {
+        const QString name = QString::fromStdString(LoadText(1453, {{"|1", Spoken(target->text()).toStdString()}}));
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+    }
+    left->setAccessibleName(Spoken(leftLabel->text()));
+    right->setAccessibleName(Spoken(rightLabel->text()));
+    // The menus name the move as the buttons do.
+    for (QListWidget* list : {left, right})
+        if (const auto* tools = qt::ListTools::Of(list); tools && !tools->MenuActions().isEmpty())
+            tools->MenuActions().front()->setText((list == left ? c3dMoveToRight : c3dMoveToLeft)->accessibleName());
 }
 
-void MemberLists::c3dMoveToLeft_Click() {
-    ListWidgetBox from(right), to(left);
+void MemberLists::c3dMoveToRight_Click() { Move(left, right); }
+
+void MemberLists::c3dMoveToLeft_Click() { Move(right, left); }
+
+void MemberLists::Move(QListWidget* source, QListWidget* target) {
+    // The source is refilled: it keeps its current name and its scroll place
+    // by name; the names moved away are simply gone from it.
+    qt::KeepPlace place(source, qt::KeyColumn(source, 0));
+    ListWidgetBox from(source), to(target);
     ListTransfer(from, to);
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 
@@ -21,6 +22,9 @@ public:
 
     void c3dMoveToRight_Click();
     void c3dMoveToLeft_Click();
+    // After the labels have their captions: the lists and the picture-like
+    // move buttons are named after them for screen readers and tooltips.
+    void NameControls();
 
     QLabel* leftLabel = nullptr;
     QListWidget* left = nullptr;
@@ -28,6 +32,11 @@ public:
     QListWidget* right = nullptr;
     QPushButton* c3dMoveToRight = nullptr;
     QPushButton* c3dMoveToLeft = nullptr;
+    QLineEdit* leftFilter = nullptr;
+    QLineEdit* rightFilter = nullptr;
+
+private:
+    void Move(QListWidget* source, QListWidget* target);
 };
 
 }  // namespace nimbrel::admin

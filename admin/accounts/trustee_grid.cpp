@@ -2,8 +2,13 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QVBoxLayout>
 
+#include "admin/accounts/spoken.h"
+#include "common/qt/checked_cells.h"
+#include "common/qt/list_tools.h"
 #include "common/texts.h"
 #include "common/trace.h"
 
@@ -46,8 +51,20 @@ TrusteeGridWidget::TrusteeGridWidget(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectItems);
     verticalHeader()->setVisible(false);
     setIconSize(QSize(16, 16));
+    // The marks are pictures; screen readers hear each option as checked or not.
+    qt::ShowChecksAsPictures(this);
     connect(this, &QTableWidget::cellClicked, this,
             [this](int row, int column) { grdTrustee_Click(row + 1, column); });
+}
+
+QWidget* TrusteeGridWidget::NewTab(TrusteeGridWidget** grid) {
+    auto* tab = new QWidget;
+    auto* layout = new QVBoxLayout(tab);
+    *grid = new TrusteeGridWidget(tab);
+    layout->addWidget(*grid, 1);
+    // Rows keep the volumes' order: the grid's rows are the trustee table's.
+    layout->addWidget((new qt::ListTools(*grid))->FilterBox());
+    return tab;
 }
 
 void TrusteeGridWidget::InitGrid() {
@@ -57,6 +74,7 @@ void TrusteeGridWidget::InitGrid() {
     horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int c = 1; c <= 3; ++c) horizontalHeaderItem(c)->setTextAlignment(Qt::AlignCenter);
     horizontalHeader()->setMinimumHeight(kDesignRowHeight * 2);
+    setAccessibleName(Spoken(Heading(1315, "&Trustee")));
     setColumnWidth(0, kDesignColumnWidth * 9 / 2);
     resizeEvent(nullptr);
 }
@@ -119,6 +137,15 @@ void TrusteeGridWidget::SetCellMark(int row, int column, Mark mark) {
     QTableWidgetItem* cell = item(row - 1, column);
     cell->setData(kMarkRole, static_cast<int>(mark));
     cell->setIcon(mark == Mark::Chosen ? QIcon(chosen_) : mark == Mark::Offered ? QIcon(offered_) : QIcon());
+    if (mark == Mark::None) {
+        // An option the volume does not offer: nothing to check, nothing to hear.
+        cell->setFlags(cell->flags() & ~Qt::ItemIsUserCheckable);
+        cell->setData(Qt::CheckStateRole, QVariant());
+        cell->setData(Qt::AccessibleTextRole, QVariant());
+    } else {
+        const bool chosen = mark == Mark::Chosen;
+        qt::SetCellChecked(cell, chosen, QString::fromStdString(LoadText(chosen ? 1454 : 1455)));
+    }
 }
 
 }  // namespace nimbrel::admin

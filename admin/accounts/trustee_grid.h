@@ -16,6 +16,8 @@ class TrusteeGridWidget : public QTableWidget, public TrusteeGrid {
 
 public:
     explicit TrusteeGridWidget(QWidget* parent = nullptr);
+    // The Trustee tab of an information window: the grid over its find box.
+    static QWidget* NewTab(TrusteeGridWidget** grid);
 
     // Headings and column widths.
     void InitGrid();

@@ -15,7 +15,9 @@
 #include "admin/accounts/account_list_window.h"
 #include "admin/accounts/list_widget_box.h"
 #include "admin/accounts/member_lists.h"
+#include "admin/accounts/spoken.h"
 #include "admin/accounts/trustee_grid.h"
+#include "admin/accounts/window_size.h"
 #include "admin/core/global.h"
 #include "admin/core/home_directory.h"
 #include "admin/core/netware_calls.h"
@@ -39,6 +41,7 @@ namespace nimbrel::admin {
 
 namespace {
 
+constexpr QSize kDesignSize(397, 301);  // 5955 x 4515 twips
 constexpr const char* kModule = "frmUserInfo";
 constexpr int kTabInfo = 0, kTabLoginScript = 1, kTabGroups = 2, kTabTrustee = 3;
 constexpr int kMaxUserName = 47;
@@ -99,6 +102,9 @@ UserInfoForm::UserInfoForm(QWidget* owner, AccountListWindow* userList) : QDialo
         groupsChanged_ = 0;
     }
     ApplyDisplayFont(this);
+    groups_->NameControls();
+    txtLoginScript_->setAccessibleName(Spoken(tabUserInfo_->tabText(kTabLoginScript)));
+    placeRemembered_ = FitAndRemember(this, kDesignSize);
 }
 
 UserInfoForm::~UserInfoForm() {
@@ -107,7 +113,7 @@ UserInfoForm::~UserInfoForm() {
 }
 
 void UserInfoForm::BuildControls() {
-    resize(397, 301);  // 5955 x 4515 twips
+    resize(kDesignSize);
     auto* layout = new QVBoxLayout(this);
     tabUserInfo_ = new QTabWidget(this);
     tabUserInfo_->setObjectName("tabUserInfo");
@@ -162,11 +168,7 @@ void UserInfoForm::BuildControls() {
     groups_ = new MemberLists(nullptr, "lblNotMemberOfGroups", "lstTotalGroups", "lblMemberOfGroups", "lstUserGroups");
     tabUserInfo_->addTab(groups_, "&Groups");
 
-    auto* trustee = new QWidget;
-    auto* trusteeLayout = new QVBoxLayout(trustee);
-    grdTrustee_ = new TrusteeGridWidget;
-    trusteeLayout->addWidget(grdTrustee_);
-    tabUserInfo_->addTab(trustee, "&Trustee");
+    tabUserInfo_->addTab(TrusteeGridWidget::NewTab(&grdTrustee_), "&Trustee");
 
     cmdOk_ = new QPushButton("OK", this);
     cmdOk_->setObjectName("cmdOk");
@@ -229,7 +231,7 @@ void UserInfoForm::EnterAddMode() {
 
 void UserInfoForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    CenterForm(this);
+    if (!placeRemembered_) CenterForm(this);
     LeaveBusy();
     (addMode_ ? txtUserName_ : txtFullName_)->setFocus();
 }

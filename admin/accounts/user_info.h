@@ -58,6 +58,7 @@ private:
 
     AccountListWindow* userList_;
     std::int16_t addMode_ = 0;
+    bool placeRemembered_ = false;
     std::int16_t groupsChanged_ = 0;
     int helpTopic_ = 0;
 

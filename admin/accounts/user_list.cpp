@@ -6,7 +6,6 @@
 #include "admin/accounts/list_widget_box.h"
 #include "admin/accounts/user_info.h"
 #include "admin/core/global.h"
-#include "admin/modal.h"
 #include "common/error.h"
 #include "common/helpers.h"
 #include "common/long_action.h"
@@ -46,6 +45,7 @@ UserListForm::UserListForm(QWidget* owner) : AccountListWindow(owner, "frmUserLi
     CopyServerInfo(owner);
     LoadUserList();
     ApplyDisplayFont(this);
+    FinishLayout();
     LeaveBusy();
 }
 
@@ -68,7 +68,7 @@ void UserListForm::ShowUserInfo() {
     ListChanged = 0;
     {
         UserInfoForm info(this, this);
-        ExecModal(info);
+        OpenInformation(info);
     }
     // The information window's unload: a new user shows up in the list.
     if (ListChanged) FormEnabled();
@@ -108,8 +108,11 @@ void UserListForm::c3dDel_Click() {
         if (rows.empty()) return;
         const std::string self = LoginName();
         std::vector<std::string> names;
+        std::string homeDirectory;
         for (int row : rows) {
             const std::string name = TrimBlanks(list_->item(row)->text().toStdString());
+            if (const int entry = EntryOfRow(row); entry >= 1 && entry < static_cast<int>(UserList.size()))
+                homeDirectory = TrimBlanks(CutAtZero(UserList[entry].HomeDirectory));
             if (name == "SUPERVISOR") {
                 Ui().MessageBox(LoadText(1338), kStyleInformation, "");
                 return;
@@ -120,15 +123,18 @@ void UserListForm::c3dDel_Click() {
             }
             names.push_back(name);
         }
-        const std::string question = names.size() == 1
-                                         ? LoadText(1340, {{"|1", names.front()}})
-                                         : LoadText(1341, {{"|1", SignedCount(static_cast<int>(names.size()))}});
-        if (Ui().MessageBox(question, kStyleQuestionYesNo, "Are you sure?") != kAnswerYes) return;
+        std::string question = names.size() == 1
+                                   ? LoadText(1340, {{"|1", names.front()}})
+                                   : LoadText(1341, {{"|1", SignedCount(static_cast<int>(names.size()))}});
+        // What the deletion leaves behind, where the list knows it.
+        if (names.size() == 1 && !homeDirectory.empty()) question += "\n\n" + LoadText(1452, {{"|1", homeDirectory}});
+        // No is the default: an Enter meant for the list deletes nobody.
+        if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, "Are you sure?") != kAnswerYes)
+            return;
         EnterBusy();
-        const int current = list_->currentRow();
         for (const std::string& name : names) LastResult = NetMgtDeleteUserAccount(SelectedServer, name);
+        // The refill keeps the place by name: the current row moves to the next user still listed.
         LoadUserList();
-        SetCurrentRow(current < list_->count() ? current : list_->count() - 1);
         LeaveBusy();
         // The deletion reads nothing back: the list read again tells what the server refused.
         std::string kept;

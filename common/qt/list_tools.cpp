@@ -128,11 +128,15 @@ TextRows ListTools::VisibleRows(bool selectedOnly) const {
     const QAbstractItemModel* model = view_->model();
     const std::vector<int> columns = VisibleColumns();
     TextRows rows;
-    if (IsTable()) {  // a list has no header to show
+    // A list has no header of its own (its model would number it): a named
+    // list is headed by its name, an unnamed one by nothing.
+    if (IsTable()) {
         std::vector<std::string> header;
         for (int column : columns)
             header.push_back(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
         rows.push_back(std::move(header));
+    } else if (!view_->accessibleName().isEmpty()) {
+        rows.push_back({view_->accessibleName().toStdString()});
     }
 
     auto* table = qobject_cast<QTableView*>(view_);

@@ -49,7 +49,7 @@ public:
     void AddRowAction(QAction* action);
     void SetSortable(bool sortable);
 
-    // The header row (tables only), then the visible rows (only the selected ones when
+    // The header row (a table's header, a list's accessible name), then the visible rows (only the selected ones when
     // selectedOnly and something is selected), visible columns only.
     TextRows VisibleRows(bool selectedOnly) const;
     void Copy() const;

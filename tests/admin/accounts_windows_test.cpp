@@ -380,6 +380,7 @@ private slots:
         QCOMPARE(ui.Boxes().size(), size_t(1));
         QCOMPARE(QString::fromStdString(ui.Boxes()[0].text), box);
         QCOMPARE(ui.Boxes()[0].style, answer ? int(kStyleQuestionYesNo) : int(kStyleInformation));
+        if (answer) QCOMPARE(ui.Boxes()[0].defaultAnswer, int(kAnswerNo));
         Names expected;
         for (const auto& s : left) expected.push_back(s.toStdString());
         QCOMPARE(Items(list.List()), expected);
