@@ -31,6 +31,7 @@
 #include "admin/server_form.h"
 #include "admin/texts_table.h"
 #include "bench/stall_recorder.h"
+#include "common/error.h"
 #include "common/qt/action_progress.h"
 #include "common/texts.h"
 #include "common/trace.h"
@@ -90,6 +91,7 @@ struct World {
     BenchUi ui;
     std::unique_ptr<nimbrel::admin::ServerForm> form;
     bool ready = false;
+    std::string failure = "the simulator or the window did not start";
 
     World() {
         dir = std::filesystem::temp_directory_path() / ("nimbrel-bench-admin-" + std::to_string(::getpid()));
@@ -114,7 +116,11 @@ struct World {
         nimbrel::InstallTextTable(nimbrel::admin::QuillonTexts());
         std::ofstream(dir / "config" / "mavren.ini") << "[Init]\r\nAutoSearchServers=True\r\n";
         form = std::make_unique<nimbrel::admin::ServerForm>();
-        ready = form->Form_Load();
+        try {
+            ready = form->Form_Load();
+        } catch (const nimbrel::RaisedError& e) {
+            failure = e.what();
+        }
     }
     ~World() {
         if (form) form->Form_Unload();
@@ -132,11 +138,22 @@ World& TheWorld() {
     return world;
 }
 
+// An error the layers raise (a search that fell back to a bus that is not
+// there, say) ends the benchmark with its text instead of aborting the run.
+template <void (*Body)(benchmark::State&)>
+void Guarded(benchmark::State& state) {
+    try {
+        Body(state);
+    } catch (const nimbrel::RaisedError& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-void BM_ServerList(benchmark::State& state) {
+void ServerList(benchmark::State& state) {
     World& w = TheWorld();
-    if (!w.ready) return state.SkipWithError("the simulator or the window did not start");
+    if (!w.ready) return state.SkipWithError(w.failure.c_str());
     double windowS = 0, bareS = 0;
     nimbrel::bench::StallRecorder stalls;
     int listed = 0;
@@ -161,9 +178,9 @@ void BM_ServerList(benchmark::State& state) {
     state.counters["ratio_to_bare"] = bareS > 0 ? windowS / bareS : 0;
     stalls.Report(state);
 }
-BENCHMARK(BM_ServerList)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Guarded<ServerList>)->Name("BM_ServerList")->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_Login(benchmark::State& state) {
+void Login(benchmark::State& state) {
     World& w = TheWorld();
     if (!w.ready || nimbrel::ServerCount < 1) return state.SkipWithError("no server list");
     nimbrel::admin::SetModalDriverForTests([](QDialog& d) {
@@ -199,6 +216,6 @@ void BM_Login(benchmark::State& state) {
     state.counters["ratio_to_bare"] = bareS > 0 ? windowS / bareS : 0;
     stalls.Report(state);
 }
-BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Guarded<Login>)->Name("BM_Login")->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
