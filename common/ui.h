@@ -16,6 +16,11 @@ enum MessageStyle : int {
     kStyleInformation = 64,   // information icon, OK
     kStyleInfoOkCancel = 65,  // information icon, OK / Cancel
     kStyleInfoRetryCancel = 69,
+    // Added to a style: the second button (No, Cancel) is the default, so
+    // that Enter on a destructive question harms nothing.
+    kStyleDefaultButton2 = 256,
+    // A destructive Yes / No question: No is the default.
+    kStyleQuestionYesNoSafe = kStyleQuestionYesNo | kStyleDefaultButton2,
 };
 
 // Answers of a message box.

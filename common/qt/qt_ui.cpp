@@ -58,7 +58,8 @@ int QtUserInterface::MessageBox(const std::string& text, int style, const std::s
     QMessageBox::StandardButtons buttons;
     for (const auto& c : choices) buttons |= c.button;
     box.setStandardButtons(buttons);
-    box.setDefaultButton(choices.front().button);
+    const std::size_t defaultChoice = (style & kStyleDefaultButton2) && choices.size() > 1 ? 1 : 0;
+    box.setDefaultButton(choices[defaultChoice].button);
     // Texts of the buttons come from the bank where it has them.
     if (auto* b = box.button(QMessageBox::Yes); b && !LoadText(264).empty()) b->setText(QString::fromStdString(LoadText(264)));
     if (auto* b = box.button(QMessageBox::No); b && !LoadText(265).empty()) b->setText(QString::fromStdString(LoadText(265)));

@@ -73,6 +73,28 @@ private slots:
         QCOMPARE(Ui().MessageBox("Sure?", kStyleQuestionYesNo, "Are You Sure"), int(kAnswerNo));
     }
 
+    // Enter answers with the default button: the first one, unless the
+    // style asks for the second (a destructive question defaults to No).
+    void enterAnswersTheDefaultButton_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes/no") << int(kStyleQuestionYesNo) << int(kAnswerYes);
+        QTest::newRow("yes/no, No default") << int(kStyleQuestionYesNoSafe) << int(kAnswerNo);
+        QTest::newRow("ok/cancel, Cancel default") << int(kStyleInfoOkCancel | kStyleDefaultButton2) << int(kAnswerCancel);
+        QTest::newRow("ok only, second asked for") << int(kStyleInformation | kStyleDefaultButton2) << int(kAnswerOk);
+    }
+    void enterAnswersTheDefaultButton() {
+        QFETCH(int, style);
+        QFETCH(int, answer);
+        QtUserInterface ui;
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(Ui().MessageBox("Sure?", style, "Are You Sure"), answer);
+    }
+
     // The label sits at the margin and the window is the label plus the
     // margin on every side, centred, after every change of text.
     void waitWindowFollowsItsText() {
