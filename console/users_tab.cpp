@@ -159,8 +159,10 @@ void RemoteConsoleForm::c3dDisconnect_Click() {
         const int a = GridUsers->FirstDataColumn();
         auto disconnect = [this, a](int row) {
             const std::string user = GridUsers->Text(row, a + kUserColumnName);
-            if (Ui().MessageBox(LoadText(1602, {{"|1", user}}), kStyleQuestionYesNo, kAreYouSure) != kAnswerYes)
-                return false;
+            const std::string connection = Trim(GridUsers->Text(row, a + kUserColumnConnection));
+            const std::string question =
+                LoadText(1602, {{"|1", user}}) + "\n" + LoadText(1705, {{"|1", connection}});
+            if (Ui().MessageBox(question, kStyleQuestionYesNoSafe, kAreYouSure) != kAnswerYes) return false;
             const std::int32_t number = ConnectionNumberOfCell(GridUsers->Text(row, a + kUserColumnConnection));
             const std::int16_t result = fw::NetMgtDisconnectConnID(number);
             if (result != 0) {

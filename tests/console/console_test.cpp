@@ -463,8 +463,10 @@ private slots:
         form->c3dDisconnect_Click();
         QCOMPARE(ui->Boxes().size(), std::size_t{3});
         QCOMPARE(ui->Boxes()[0].title, std::string("Are You Sure"));
-        QCOMPARE(ui->Boxes()[0].style, static_cast<int>(kStyleQuestionYesNo));
-        QCOMPARE(ui->Boxes()[2].text, LoadText(1602, {{"|1", "KIM"}}));
+        // No is the default (Enter disconnects nobody), and the question says what ends.
+        QCOMPARE(ui->Boxes()[0].style, static_cast<int>(kStyleQuestionYesNoSafe));
+        QCOMPARE(ui->Boxes()[2].text, LoadText(1602, {{"|1", "KIM"}}) + "\n" +
+                                          LoadText(1705, {{"|1", std::to_string(ConnectionNumberOfRow(form, "KIM"))}}));
         QCOMPARE(SessionCount(*world, "AURORA"), sessions - 2);
         QCOMPARE(form->NumberOfSelectedUsers, std::int16_t{0});
         QVERIFY(RowOfUser(grid, "KIM") > 0);
@@ -661,9 +663,13 @@ private slots:
         ConsoleWorld::UseLoopbackAddress();
         ui->Answer(kAnswerYes);
         ui->Answer(kAnswerOk);
+        const int connected = SessionCount(*world, "BOREAS");
         form->c3dReboot_Click();
         QCOMPARE(form->UserConnectionID, id);
-        QCOMPARE(ui->Boxes()[2].text, LoadText(1613, {{"|1", "BOREAS"}}));
+        // No is the default, and the question says how many are connected.
+        QCOMPARE(ui->Boxes()[2].style, static_cast<int>(kStyleQuestionYesNoSafe));
+        QCOMPARE(ui->Boxes()[2].text, LoadText(1613, {{"|1", "BOREAS"}}) + "\n" +
+                                          LoadText(1704, {{"|1", std::to_string(connected)}}));
         QCOMPARE(ui->Boxes().back().text, LoadText(1614));
         QVERIFY(form->isVisible());
         QCOMPARE(open->ended, 0);

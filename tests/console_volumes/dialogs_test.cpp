@@ -214,7 +214,12 @@ private slots:
         // No: the window is topmost again and the copy goes on.
         ui->WhileNextBoxIsOpen([&](const testing::Box&) { QVERIFY(!window->Topmost()); });
         ui->QueueAnswer(kAnswerNo);
+        window->SetPercent(37);
         window->cmdCancel_Click();
+        // No is the default (Enter keeps the copy), and the question says how far it is.
+        QCOMPARE(ui->Boxes().back().style, int(kStyleQuestionYesNoSafe));
+        QCOMPARE(QString::fromStdString(ui->Boxes().back().text),
+                 QString("Are you sure you want to abort the Mirrorplex process ?\nThe copy is 37% done and stops there."));
         QVERIFY(window->Topmost());
         QVERIFY(tracker.MirrorplexInProgress());
         // Yes, but the copy ends while the question is open: the cancel is refused.

@@ -165,8 +165,10 @@ private slots:
         Volumes().SetRow(RowNamed(Volumes(), "OLDREF"));
         ui->QueueAnswer(kAnswerYes);
         form->c3dDismount_Click();
-        QCOMPARE(QString::fromStdString(ui->Boxes().back().text), QString("Dismount volume OLDREF ?"));
+        QCOMPARE(QString::fromStdString(ui->Boxes().back().text),
+                 QString("Dismount volume OLDREF ?\nUsers cannot reach it until it is mounted again."));
         QCOMPARE(ui->Boxes().back().title, std::string("Are You Sure"));
+        QCOMPARE(ui->Boxes().back().style, int(kStyleQuestionYesNoSafe));  // Enter dismounts nothing
         QCOMPARE(Volumes().Rows(), rows - 1);
         QVERIFY(!server->aurora->FindVolume(14)->mounted);
         QVERIFY(ConsoleIdle);
@@ -228,7 +230,10 @@ private slots:
         ui->QueueAnswer(kAnswerOk);   // insert the new disc
         ui->QueueAnswer(kAnswerOk);   // mounted
         form->c3dReplace_Click();
-        QCOMPARE(QString::fromStdString(ui->Boxes()[ui->Boxes().size() - 3].text), QString("Replace volume ARCHIVE1 ?"));
+        const testing::Box& question = ui->Boxes()[ui->Boxes().size() - 3];
+        QCOMPARE(QString::fromStdString(question.text),
+                 QString("Replace volume ARCHIVE1 ?\nThe disc goes back to its shelf and the jukebox loads the next one."));
+        QCOMPARE(question.style, int(kStyleQuestionYesNoSafe));
         QCOMPARE(QString::fromStdString(ui->Boxes().back().text), QString("The disc on shelf 1 has been mounted."));
         QVERIFY(!server->aurora->FindVolume(8));
         QVERIFY(ConsoleIdle);
