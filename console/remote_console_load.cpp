@@ -227,12 +227,11 @@ void RemoteConsoleForm::c3dRefresh_Click() {
     RunHandler(kFormName, "c3dRefresh_Click", [this] {
         RefreshServerInformation(true);
         const int tab = tabRemoteConsole->currentIndex();
+        // The refills keep the marks (by connection number, by volume name) and count them.
         if (tab == kTabUsers) {
             RefreshUsersList();
-            NumberOfSelectedUsers = 0;
         } else if (tab == kTabVolumes) {
             RefreshVolumesList();
-            NumberOfSelectedVolumes = 0;
         }
     }, [this] {
         c3dRefresh->setEnabled(true);

@@ -5,12 +5,18 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "console/remote_console.h"
 #include "tests/console/console_ui.h"
 #include "tests/network/system_daemon.h"
+
+class QWidget;
+namespace nimbrel::console {
+class ConsoleGrid;
+}
 
 namespace nimbrel::testing {
 
@@ -45,6 +51,13 @@ struct OpenConsole {
     std::unique_ptr<console::RemoteConsole> object;
     console::RemoteConsoleForm* Form() const { return object ? object->Window() : nullptr; }
 };
+
+// The row of a users grid that shows a user name (its start); 0 when none.
+int RowOfUser(console::ConsoleGrid* grid, const std::string& user);
+
+// Runs act on the next modal window of that name, once it is shown; gives up
+// after five seconds.
+void WhenDialogShows(const char* name, std::function<void(QWidget*)> act);
 
 std::unique_ptr<OpenConsole> StartConsole(const std::string& server, std::int16_t protocol, const std::string& user,
                                           const std::string& password);

@@ -48,27 +48,6 @@ int SessionCount(ConsoleWorld& world, const std::string& server) {
     return static_cast<int>(world.ControlLines("sessions " + server).size());
 }
 
-// The row of GridUsers that shows a user name; 0 when none.
-int RowOfUser(console::ConsoleGrid* grid, const std::string& user) {
-    for (int r = 1; r < grid->Rows(); ++r)
-        if (grid->Text(r, 1 + console::kUserColumnName).rfind(user, 0) == 0) return r;
-    return 0;
-}
-
-// Answers the next modal dialog of that name, once it is shown.
-void WhenDialogShows(const char* name, std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != name) return;
-        timer->stop();
-        timer->deleteLater();
-        act(modal);
-    });
-    timer->start();
-}
-
 // Counts the transfers a window makes.
 class Counting : public ChannelBackend {
 public:
