@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "common/qt/window_memory.h"
 #include "common/helpers.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
@@ -122,6 +123,9 @@ bool RemoteConsoleForm::Form_Load() {
         RemoteConsoleFillVolumesList();
         if (unloaded_) return;
         ArrangeToolbarButtons();
+        // Size, place, column widths and tab of the last console, once the lists are filled
+        // (a tab shown now only arranges its buttons).
+        qt::RememberPlace(this);
         ConsoleReady = true;
         loaded = true;
     }, [] { LeaveBusy(); });

@@ -5,10 +5,13 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "common/texts.h"
 #include "common/trace.h"
+#include "common/qt/window_memory.h"
+#include "common/settings.h"
 #include "console/console_grid.h"
 #include "console/texts_table.h"
 #include "console/user_columns.h"
@@ -78,7 +81,8 @@ void WhenDialogShows(const char* name, std::function<void(QWidget*)> act) {
 }
 
 std::unique_ptr<OpenConsole> StartConsole(const std::string& server, std::int16_t protocol, const std::string& user,
-                                          const std::string& password) {
+                                          const std::string& password, bool keepPlace) {
+    if (!keepPlace) std::filesystem::remove(std::filesystem::path(SettingsFolder()) / qt::kWindowsFile);
     auto open = std::make_unique<OpenConsole>();
     OpenConsole* raw = open.get();
     open->object = std::make_unique<console::RemoteConsole>([raw] { ++raw->ended; }, true);

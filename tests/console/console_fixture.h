@@ -59,7 +59,8 @@ int RowOfUser(console::ConsoleGrid* grid, const std::string& user);
 // after five seconds.
 void WhenDialogShows(const char* name, std::function<void(QWidget*)> act);
 
+// Each console starts with no remembered size, place or tab unless keepPlace.
 std::unique_ptr<OpenConsole> StartConsole(const std::string& server, std::int16_t protocol, const std::string& user,
-                                          const std::string& password);
+                                          const std::string& password, bool keepPlace = false);
 
 }  // namespace nimbrel::testing

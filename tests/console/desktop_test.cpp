@@ -57,8 +57,8 @@ class ConsoleDesktopTest : public QObject {
     std::unique_ptr<ConsoleUi> ui;
     std::unique_ptr<OpenConsole> open;
 
-    RemoteConsoleForm* Start(const std::string& server = "AURORA") {
-        open = StartConsole(server, kProtocolSmb, "SUPERVISOR", "NIMBREL");
+    RemoteConsoleForm* Start(const std::string& server = "AURORA", bool keepPlace = false) {
+        open = StartConsole(server, kProtocolSmb, "SUPERVISOR", "NIMBREL", keepPlace);
         return open->Form();
     }
 
@@ -270,6 +270,21 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(form->GridVolumes->width(), grid.width() + 300);
         QCOMPARE(form->GridVolumes->height(), grid.height() + 200);
+    }
+
+    // The next console opens with the size and tab the last one closed with.
+    void sizeAndTabAreRememberedBetweenConsoles() {
+        RemoteConsoleForm* form = Start();
+        QVERIFY(form);
+        form->tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabUsers);
+        const QSize size = form->minimumSize() + QSize(40, 60);  // still on the 800-pixel offscreen screen
+        form->resize(size);
+        form->c3dClose_Click();
+        form = Start("AURORA", true);
+        QVERIFY(form);
+        QCOMPARE(form->size(), size);
+        QCOMPARE(form->tabRemoteConsole->currentIndex(), int(RemoteConsoleForm::kTabUsers));
+        QVERIFY(form->GridUsers->Rows() > 1);
     }
 
     // ---- Status line ----
