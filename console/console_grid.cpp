@@ -24,6 +24,20 @@ namespace nimbrel::console {
 
 namespace {
 constexpr int kMarkColumnTwips = 330;
+
+// Cells sort as a person reads them: numbers by value ("9" before "10"),
+// other texts without regard to case.
+class GridItem : public QTableWidgetItem {
+public:
+    bool operator<(const QTableWidgetItem& other) const override {
+        bool leftNumber = false, rightNumber = false;
+        const qlonglong left = text().trimmed().toLongLong(&leftNumber);
+        const qlonglong right = other.text().trimmed().toLongLong(&rightNumber);
+        if (leftNumber && rightNumber) return left < right;
+        if (leftNumber != rightNumber) return leftNumber;  // numbers first
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
 constexpr int kTextMarked = 1709;
 constexpr int kTextNotMarked = 1710;
 }
@@ -113,7 +127,7 @@ QTableWidgetItem* ConsoleGrid::Cell(int row, int column) {
     if (row < 1 || row > rowCount() || column < 0 || column >= columnCount()) return nullptr;
     auto* it = item(row - 1, column);
     if (!it) {
-        it = new QTableWidgetItem;
+        it = new GridItem;
         it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setItem(row - 1, column, it);
     }

@@ -86,6 +86,7 @@ void RemoteConsoleForm::c3dDismount_Click() {
         ConsoleIdle = true;
         SetVolumeButtonsEnabledMode();
         GridVolumes->SignedAllGridRow();
+        UpdateStatusLine();  // rows went
         LeaveBusy();
     });
 }

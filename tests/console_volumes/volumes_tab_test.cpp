@@ -73,11 +73,13 @@ struct SteppedDialogClock : DialogClock {
     int seconds = 0;
 };
 
-int RowNamed(ConsoleGrid& grid, const std::string& name) {
+int RowWithText(ConsoleGrid& grid, int column, const std::string& text) {
     for (int row = 1; row < grid.Rows(); ++row)
-        if (grid.Text(row, 1 + kVolumeColumnName) == name) return row;
+        if (grid.Text(row, column) == text) return row;
     return 0;
 }
+
+int RowNamed(ConsoleGrid& grid, const std::string& name) { return RowWithText(grid, 1 + kVolumeColumnName, name); }
 
 }  // namespace
 
@@ -205,6 +207,12 @@ private slots:
         for (int r = 1; r < grid.Rows(); ++r) names.push_back(grid.Text(r, name));
         QVERIFY(std::is_sorted(names.begin(), names.end(), std::greater<>()));
         QVERIFY(names.front() != names.back());
+        // Numbers in a column sort by value: "9" comes before "10".
+        const int path = grid.FirstDataColumn() + kVolumeColumnDescription;
+        grid.SetText(1, path, "9");
+        grid.SetText(2, path, "10");
+        grid.SortBy(path, Qt::AscendingOrder);
+        QVERIFY(RowWithText(grid, path, "9") < RowWithText(grid, path, "10"));
         QCOMPARE(grid.MarkedCount(), 1);
         QCOMPARE(grid.Text(grid.MarkedRows().front(), name), markedName);
     }
