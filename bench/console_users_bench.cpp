@@ -41,6 +41,7 @@
 #include "console/console_grid.h"
 #include "console/remote_console_form.h"
 #include "bench/bench_support.h"
+#include "bench/console_window.h"
 #include "bench/press_cancel.h"
 #include "bench/scale_daemon.h"
 #include "bench/stall_recorder.h"
@@ -56,38 +57,20 @@ namespace {
 constexpr int kConnections = 250;
 constexpr std::int64_t kRequiredTransfers = 2 * kConnections;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_console_users";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // nimbrel-server on the scale scenario with its clock frozen.
 class ScaleDaemon : public bench::ScaleDaemon {
 public:
     ScaleDaemon() : bench::ScaleDaemon(NIMBREL_SERVER_EXE, NIMBREL_SCALE_SCENARIO, "MYRIAD", {"--freeze-clock"}) {}
 };
 
-// A console window on MYRIAD with its protocol file open (the load's work
-// that is not measured here).
-bool OpenConsole(console::RemoteConsoleForm& form) {
-    form.SetServerName("MYRIAD");
-    form.SetProtocol(kProtocolSmb);
-    ServerStructure[1].Status = -1;
-    std::int16_t index = 1;
-    if (NetMgt_ServerProtocolEnable(index) != 0) return false;
-    return form.RemoteConsoleFillServerInfo() != 0;
-}
+bool OpenConsole(console::RemoteConsoleForm& form) { return bench::OpenConsoleOn(form, "MYRIAD"); }
 
 void BM_FillUsersList(benchmark::State& state) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         state.SkipWithError("unavailable: /dev/fuse is not usable here");
         return;
     }
-    App();
+    bench::ConsoleApp();
     InstallTextTable(console::CorvaneTexts());
     QtUserInterface ui;
     ScaleDaemon daemon;
@@ -121,32 +104,10 @@ void BM_FillUsersList(benchmark::State& state) {
 BENCHMARK(BM_FillUsersList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A console window on MYRIAD showing its users tab, as the refreshes find it.
-struct UsersTab {
-    explicit UsersTab(benchmark::State& state) {
-        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-            state.SkipWithError("unavailable: /dev/fuse is not usable here");
-            return;
-        }
-        App();
-        InstallTextTable(console::CorvaneTexts());
-        ui = std::make_unique<QtUserInterface>();
-        daemon = std::make_unique<ScaleDaemon>();
-        form = std::make_unique<console::RemoteConsoleForm>();
-        if (!OpenConsole(*form)) {
-            state.SkipWithError("cannot reach MYRIAD through the mount");
-            return;
-        }
-        form->tabRemoteConsole->setCurrentIndex(console::RemoteConsoleForm::kTabUsers);
-        ready = true;
+struct UsersTab : bench::ConsoleWindow<ScaleDaemon> {
+    explicit UsersTab(benchmark::State& state) : ConsoleWindow(state, "MYRIAD", false) {
+        if (ready) form->tabRemoteConsole->setCurrentIndex(console::RemoteConsoleForm::kTabUsers);
     }
-    ~UsersTab() {
-        std::int16_t index = 1;
-        NetMgt_ServerProtocolDisable(index);
-    }
-    std::unique_ptr<QtUserInterface> ui;
-    std::unique_ptr<ScaleDaemon> daemon;
-    std::unique_ptr<console::RemoteConsoleForm> form;
-    bool ready = false;
 };
 
 void BM_TimerRefreshStall(benchmark::State& state) {

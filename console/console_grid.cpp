@@ -10,6 +10,13 @@
 
 #include <cmath>
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "common/qt/checked_cells.h"
+#include "common/qt/list_tools.h"
+#include "common/texts.h"
 #include "console/pictures.h"
 #include "console/twips.h"
 
@@ -17,6 +24,22 @@ namespace nimbrel::console {
 
 namespace {
 constexpr int kMarkColumnTwips = 330;
+
+// Cells sort as a person reads them: numbers by value ("9" before "10"),
+// other texts without regard to case.
+class GridItem : public QTableWidgetItem {
+public:
+    bool operator<(const QTableWidgetItem& other) const override {
+        bool leftNumber = false, rightNumber = false;
+        const qlonglong left = text().trimmed().toLongLong(&leftNumber);
+        const qlonglong right = other.text().trimmed().toLongLong(&rightNumber);
+        if (leftNumber && rightNumber) return left < right;
+        if (leftNumber != rightNumber) return leftNumber;  // numbers first
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
+constexpr int kTextMarked = 1709;
+constexpr int kTextNotMarked = 1710;
 }
 
 ConsoleGrid::ConsoleGrid(const QString& name, MarkColumn mark, QWidget* parent)
@@ -36,6 +59,11 @@ ConsoleGrid::ConsoleGrid(const QString& name, MarkColumn mark, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
     setIconSize(QSize(kMarkPictureSize, kMarkPictureSize));
+    if (HasMarkColumn()) qt::ShowChecksAsPictures(this);
+    // A width the user gives a column (or the remembered one) is his from then on.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!applyingWidths_) userWidths_ = true;
+    });
     setStyleSheet("QTableWidget::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
 }
 
@@ -99,7 +127,7 @@ QTableWidgetItem* ConsoleGrid::Cell(int row, int column) {
     if (row < 1 || row > rowCount() || column < 0 || column >= columnCount()) return nullptr;
     auto* it = item(row - 1, column);
     if (!it) {
-        it = new QTableWidgetItem;
+        it = new GridItem;
         it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setItem(row - 1, column, it);
     }
@@ -117,6 +145,8 @@ std::string ConsoleGrid::Text(int row, int column) const {
 }
 
 void ConsoleGrid::SetColumnWidths(const std::vector<double>& shares) {
+    shares_ = shares;
+    applyingWidths_ = true;
     const int first = FirstDataColumn();
     if (columnCount() < first + static_cast<int>(shares.size())) setColumnCount(first + static_cast<int>(shares.size()));
     const int markTwips = HasMarkColumn() ? kMarkColumnTwips : 0;
@@ -128,17 +158,71 @@ void ConsoleGrid::SetColumnWidths(const std::vector<double>& shares) {
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const double rest = Twips(width() - 2 * frameWidth() - scrollBar) - markTwips;
     for (std::size_t i = 0; i < shares.size(); ++i) {
+        const int column = first + static_cast<int>(i);
+        setColumnHidden(column, shares[i] <= 0);
+        if (shares[i] <= 0) continue;
         const double twips = std::round(rest * shares[i]);
-        setColumnWidth(first + static_cast<int>(i), std::max(1, PxRound(twips)));
+        setColumnWidth(column, std::max(1, PxRound(twips)));
     }
+    applyingWidths_ = false;
 }
 
-void ConsoleGrid::HideColumn(int column) { setColumnWidth(column, 1); }
+void ConsoleGrid::resizeEvent(QResizeEvent* event) {
+    QTableWidget::resizeEvent(event);
+    if (!shares_.empty() && !userWidths_) SetColumnWidths(shares_);
+}
+
+void ConsoleGrid::HideColumn(int column) { setColumnHidden(column, true); }
+
+void ConsoleGrid::EnableHeaderSort() {
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (HasMarkColumn() && column == 0) return;  // the marks have no order
+        const Qt::SortOrder order =
+            column == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        SortBy(column, order);
+    });
+}
+
+void ConsoleGrid::SortBy(int column, Qt::SortOrder order) {
+    sortColumn_ = column;
+    sortOrder_ = order;
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(column, order);
+    Resort();
+}
+
+void ConsoleGrid::Resort() {
+    if (sortColumn_ < 0 || sortColumn_ >= columnCount()) return;
+    const int current = currentRow();
+    QTableWidgetItem* keep = current >= 0 ? item(current, std::max(0, currentColumn())) : nullptr;
+    sortItems(sortColumn_, sortOrder_);
+    if (keep) SetRow(keep->row() + 1);
+    SignedAllGridRow();
+}
+
+void ConsoleGrid::FillPopup(QDialog* popup, int leastWidth) {
+    auto* tools = new qt::ListTools(this);
+    EnableHeaderSort();
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(tools->FilterBox());
+    layout->addWidget(this, 1);
+    popup->setMinimumSize(leastWidth, Px(1500));
+    popup->setSizeGripEnabled(true);
+}
+
+void ConsoleGrid::SetMarkPicture(QTableWidgetItem* item, bool marked) {
+    item->setData(Qt::DecorationRole, marked ? CheckMarkPicture() : NoCheckMarkPicture());
+    qt::SetCellChecked(item, marked, QString::fromStdString(LoadText(marked ? kTextMarked : kTextNotMarked)));
+}
 
 void ConsoleGrid::SetMarkable(int row) {
     if (!HasMarkColumn()) return;
     if (IsMarked(row)) --marked_;
-    if (auto* it = Cell(row, 0)) it->setData(Qt::DecorationRole, NoCheckMarkPicture());
+    if (auto* it = Cell(row, 0)) SetMarkPicture(it, false);
 }
 
 bool ConsoleGrid::HasPicture(int row) const {
@@ -160,7 +244,7 @@ bool ConsoleGrid::ToggleMark(int row) {
 
 void ConsoleGrid::SetMarked(int row, bool marked) {
     if (!HasPicture(row) || IsMarked(row) == marked) return;
-    item(row - 1, 0)->setData(Qt::DecorationRole, marked ? CheckMarkPicture() : NoCheckMarkPicture());
+    SetMarkPicture(item(row - 1, 0), marked);
     marked_ += marked ? 1 : -1;
     if (marked_ < 0) marked_ = 0;
     emit marksChanged();
@@ -235,6 +319,10 @@ bool ConsoleGrid::HandleKeyUp(int key) {
     case Qt::Key_Down:
     case Qt::Key_Left:
     case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
         SignedAllGridRow();
         return true;
     default:
@@ -253,18 +341,21 @@ void ConsoleGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void ConsoleGrid::keyPressEvent(QKeyEvent* event) {
-    // Space and Enter act on key-up; they must not start anything on the way down.
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Keys act when pressed: the release of a key that closed a dialog above
+    // the grid (Enter on its OK) must not open or mark anything here.
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
         event->accept();
+        if (!event->isAutoRepeat()) emit keyUp(key);
         return;
     }
     QTableWidget::keyPressEvent(event);
+    if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right ||
+        key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End)
+        emit keyUp(key);
 }
 
-void ConsoleGrid::keyReleaseEvent(QKeyEvent* event) {
-    QTableWidget::keyReleaseEvent(event);
-    if (!event->isAutoRepeat()) emit keyUp(event->key());
-}
+void ConsoleGrid::keyReleaseEvent(QKeyEvent* event) { QTableWidget::keyReleaseEvent(event); }
 
 QRect ConsoleGrid::PopupGeometry(QWidget* popup, ConsoleGrid* popupGrid, int* gridHeight) const {
     const int headerHeight = horizontalHeader()->height();

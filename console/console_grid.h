@@ -12,6 +12,8 @@
 //   (MarkedCount) in step with every change. A row without a picture
 //   (a DOS or virtual volume) can never be marked. Data columns are numbered
 //   as the Parts number them: 1.. with a mark column, 0.. without one.
+// - Keys act on key press (keyUp() is emitted then, under the handlers' old
+//   name): the release of a key that closed a dialog never reaches a grid.
 // - Marking: ToggleMark(row) on a data row only; Space on a row and a
 //   left click on column 0 of a data row toggle it (HandleMouseUp,
 //   HandleKeyUp). The owner learns about it through marksChanged().
@@ -26,10 +28,19 @@
 //   centred horizontally, as frmUsersVolumes and frmVolumesUsers need.
 // - Sizes: row and header height are the check-mark picture's (240 twips);
 //   SetColumnWidths gives the data columns shares of the width left after
-//   the 330-twip mark column.
+//   the 330-twip mark column, again at every resize until the user sizes a
+//   column himself. Hidden columns are hidden (setColumnHidden), so neither
+//   copies, exports nor screen readers meet them.
+// - Screen readers: a mark cell is a checkable cell, checked when marked,
+//   named "Marked" / "Not marked" (also what Copy and Export show there).
+// - Sorting (EnableHeaderSort): a header click sorts the rows once by that
+//   column; Resort() sorts again after a refill. Rows are never moved while a
+//   fill adds them (live sorting would move a row between its cells).
 #pragma once
 
 #include <QTableWidget>
+
+class QDialog;
 
 #include <string>
 #include <vector>
@@ -98,6 +109,16 @@ public:
     int LastMouseY() const { return lastY_; }
     int LastClickedRow() const { return lastRow_; }
 
+    // ---- Sorting by a header click ----
+    void EnableHeaderSort();
+    void SortBy(int column, Qt::SortOrder order);
+    void Resort();
+    int SortColumn() const { return sortColumn_; }
+
+    // Lays out a popup window of this grid: a find box above, the grid taking
+    // the rest, header sorting, resizable from the least width given.
+    void FillPopup(QDialog* popup, int leastWidth);
+
     // Places and shows (modally) a popup window holding popupGrid, next to
     // this grid's last clicked row.
     void PlacePopup(QWidget* popup, ConsoleGrid* popupGrid);
@@ -116,13 +137,21 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QTableWidgetItem* Cell(int row, int column);
     int RowHeightPx() const;
 
+    void SetMarkPicture(QTableWidgetItem* item, bool marked);
+
     MarkColumn mark_;
     int marked_ = 0;
+    std::vector<double> shares_;
+    bool applyingWidths_ = false;
+    bool userWidths_ = false;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     Qt::MouseButton lastButton_ = Qt::NoButton;
     int lastY_ = 0;
     int lastRow_ = 0;

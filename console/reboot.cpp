@@ -24,9 +24,11 @@ void RemoteConsoleForm::c3dReboot_Click() {
             }
         }
         ServerStructureElement& server = ServerStructure[1];
-        if (Ui().MessageBox(LoadText(1613, {{"|1", server.ServerName}}), kStyleQuestionYesNo, "Are You Sure") !=
-            kAnswerYes)
-            return;
+        // The impact as the window last read it; the question asks no transfer of its own.
+        const QLabel* shown = InfoLabel("lblConnectedUsers");
+        const std::string question = LoadText(1613, {{"|1", server.ServerName}}) + "\n" +
+                                     LoadText(1704, {{"|1", shown ? shown->text().toStdString() : "0"}});
+        if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, "Are You Sure") != kAnswerYes) return;
         RemoteConsoleFillServerInfo();
         const QLabel* connected = InfoLabel("lblConnectedUsers");
         if (connected && connected->text().toInt() > 1) {

@@ -1,19 +1,27 @@
 #include "console/remote_console_form.h"
 
 #include <QCloseEvent>
+#include <QAction>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QHeaderView>
+#include <QVBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "common/helpers.h"
+#include "common/qt/list_tools.h"
 #include "common/qt/qt_ui.h"
 #include "common/settings.h"
 #include "common/texts.h"
@@ -39,6 +47,12 @@ constexpr int kGridWidth = 10335;
 constexpr int kGridHeight = 3435;
 constexpr int kJukeboxGridHeight = 1020;
 
+constexpr int kTextStatusLine = 1711;
+constexpr int kTextJukeboxes = 1712;
+constexpr int kTextStatusLines = 1713;
+
+QString Caption(int id) { return QString::fromStdString(LoadText(id)).remove('&'); }
+
 QToolButton* MakeButton(QWidget* parent, const char* name, const char* caption, ToolPicture picture, int left) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
@@ -49,7 +63,20 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
     b->setAutoRaise(false);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setGeometry(Px(left), 0, Px(kButtonWidth), Px(kToolbarHeight));
+    // The Part's size is the least; a longer caption (another bank, a larger font) widens the button.
+    b->setMinimumSize(Px(kButtonWidth), Px(kToolbarHeight));
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return b;
+}
+
+// A grid's row action for its context menu: the toolbar button's, when the button could be clicked.
+QAction* RowAction(QToolButton* button) {
+    auto* action = new QAction(button->text(), button);
+    action->setObjectName(button->objectName() + "Action");
+    QObject::connect(action, &QAction::triggered, button, [button] {
+        if (button->isVisible() && button->isEnabled()) button->click();
+    });
+    return action;
 }
 
 }  // namespace
@@ -74,10 +101,14 @@ void RemoteConsoleForm::BuildControls() {
     setWindowTitle("Server :");
     setWindowIcon(ConsoleIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     const int width = Px(kFormWidth);
     const int height = Px(kToolbarHeight) + Px(kTabHeight) + Px(kStatusHeight);
-    setFixedSize(width, height);
+    // The Part's size is the default and the least; the window resizes and the grids take the room.
+    resize(width, height);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
 
     TimerRemoteConsole = new QTimer(this);
     TimerRemoteConsole->setObjectName("TimerRemoteConsole");
@@ -85,6 +116,7 @@ void RemoteConsoleForm::BuildControls() {
     connect(TimerRemoteConsole, &QTimer::timeout, this, &RemoteConsoleForm::TimerRemoteConsole_Timer);
 
     BuildToolbar();
+    layout->addWidget(p3dToolBar);
 
     tabRemoteConsole = new QTabWidget(this);
     tabRemoteConsole->setObjectName("tabRemoteConsole");
@@ -98,6 +130,7 @@ void RemoteConsoleForm::BuildControls() {
     tabRemoteConsole->addTab(tabInformation, "&Server Information");
     tabRemoteConsole->addTab(tabUsers, "&Users List");
     tabRemoteConsole->addTab(tabVolumes, "&Volumes List");
+    layout->addWidget(tabRemoteConsole, 1);
     BuildInformationTab();
     BuildUsersTab();
     BuildVolumesTab();
@@ -117,6 +150,48 @@ void RemoteConsoleForm::BuildControls() {
     TextStatusLines->setReadOnly(true);
     TextStatusLines->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TextStatusLines->setGeometry(4, 4, width - 8, Px(kStatusHeight) - 8);
+    TextStatusLines->setFixedHeight(Px(kStatusHeight) - 8);
+    p3dStatusLines->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    TextStatusLines->setAccessibleName(Caption(kTextStatusLines));
+    lblConsoleStatus = new QLabel(p3dStatusLines);
+    lblConsoleStatus->setObjectName("lblConsoleStatus");
+    auto* status = new QVBoxLayout(p3dStatusLines);
+    status->setContentsMargins(4, 4, 4, 4);
+    status->setSpacing(2);
+    status->addWidget(TextStatusLines);
+    status->addWidget(lblConsoleStatus);
+    layout->addWidget(p3dStatusLines);
+    connect(GridUsers, &ConsoleGrid::marksChanged, this, &RemoteConsoleForm::UpdateStatusLine);
+    connect(GridVolumes, &ConsoleGrid::marksChanged, this, &RemoteConsoleForm::UpdateStatusLine);
+    UpdateStatusLine();
+    FitMinimumSize();
+}
+
+void RemoteConsoleForm::FitMinimumSize() {
+    const QSize part(Px(kFormWidth), Px(kToolbarHeight) + Px(kTabHeight) + Px(kStatusHeight));
+    // A button is never narrower than its caption and picture need.
+    for (QToolButton* b : p3dToolBar->findChildren<QToolButton*>())
+        b->setMinimumWidth(std::max(Px(kButtonWidth), b->sizeHint().width()));
+    layout()->invalidate();
+    const QSize least = layout()->totalMinimumSize().expandedTo(part);
+    setMinimumSize(least);
+    if (width() < least.width() || height() < least.height()) resize(size().expandedTo(least));
+}
+
+void RemoteConsoleForm::UpdateStatusLine() {
+    const int tab = tabRemoteConsole->currentIndex();
+    const int marked = tab == kTabUsers ? GridUsers->MarkedCount() : tab == kTabVolumes ? GridVolumes->MarkedCount() : 0;
+    const std::string time = LastRefresh.isValid() ? LastRefresh.toString("HH:mm:ss").toStdString() : std::string("-");
+    lblConsoleStatus->setText(QString::fromStdString(
+        LoadText(kTextStatusLine, {{"|1", std::to_string(GridUsers->Rows() - 1)},
+                                   {"|2", std::to_string(GridVolumes->Rows() - 1)},
+                                   {"|3", std::to_string(marked)},
+                                   {"|4", time}})));
+}
+
+void RemoteConsoleForm::NoteRefresh() {
+    LastRefresh = QTime::currentTime();
+    UpdateStatusLine();
 }
 
 void RemoteConsoleForm::BuildToolbar() {
@@ -139,7 +214,18 @@ void RemoteConsoleForm::BuildToolbar() {
     c3dMount->hide();
     c3dReplace->hide();
     c3dScan->hide();
+    toolbarLayout_ = new QHBoxLayout(p3dToolBar);
+    toolbarLayout_->setContentsMargins(0, 0, 0, 0);
+    toolbarLayout_->setSpacing(0);
+    p3dToolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    ArrangeToolbarButtons();
     connect(c3dRefresh, &QToolButton::clicked, this, &RemoteConsoleForm::c3dRefresh_Click);
+    // F5 refreshes as the button does, whatever the button's caption is in the bank.
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setObjectName("shortcutRefresh");
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (c3dRefresh->isVisible() && c3dRefresh->isEnabled()) c3dRefresh->click();
+    });
     connect(c3dReboot, &QToolButton::clicked, this, &RemoteConsoleForm::c3dReboot_Click);
     connect(c3dClose, &QToolButton::clicked, this, &RemoteConsoleForm::c3dClose_Click);
     connect(c3dDisconnect, &QToolButton::clicked, this, &RemoteConsoleForm::c3dDisconnect_Click);
@@ -150,6 +236,14 @@ void RemoteConsoleForm::BuildUsersTab() {
     GridUsers = new ConsoleGrid("GridUsers", MarkColumn::Yes, tabUsers);
     GridUsers->setGeometry(Px(60), Px(360) - tabRemoteConsole->tabBar()->sizeHint().height(), Px(kGridWidth),
                            Px(kGridHeight));
+    auto* tools = new qt::ListTools(GridUsers);
+    tools->AddRowAction(RowAction(c3dDisconnect));
+    tools->AddRowAction(RowAction(c3dSendMessage));
+    GridUsers->EnableHeaderSort();
+    auto* layout = new QVBoxLayout(tabUsers);
+    layout->setContentsMargins(Px(60), Px(60), Px(60), Px(60));
+    layout->addWidget(tools->FilterBox());
+    layout->addWidget(GridUsers, 1);
     connect(GridUsers, &ConsoleGrid::mouseUp, this, &RemoteConsoleForm::GridUsers_MouseUp);
     connect(GridUsers, &ConsoleGrid::keyUp, this, &RemoteConsoleForm::GridUsers_KeyUp);
     connect(GridUsers, &ConsoleGrid::activated, this, &RemoteConsoleForm::GridUsers_DblClick);
@@ -162,6 +256,20 @@ void RemoteConsoleForm::BuildVolumesTab() {
     GridJukeboxes->hide();
     GridVolumes = new ConsoleGrid("GridVolumes", MarkColumn::Yes, tabVolumes);
     GridVolumes->setGeometry(Px(60), top, Px(kGridWidth), Px(kGridHeight));
+    GridJukeboxes->setFixedHeight(Px(kJukeboxGridHeight));
+    GridJukeboxes->horizontalHeader()->setStretchLastSection(true);
+    auto* jukeboxTools = new qt::ListTools(GridJukeboxes);
+    jukeboxTools->AddRowAction(RowAction(c3dMount));
+    jukeboxTools->AddRowAction(RowAction(c3dScan));
+    jukeboxTools->AddRowAction(RowAction(c3dDiagnostics));
+    auto* tools = new qt::ListTools(GridVolumes);
+    for (QToolButton* b : {c3dDismount, c3dRename, c3dMirror, c3dReplace}) tools->AddRowAction(RowAction(b));
+    GridVolumes->EnableHeaderSort();
+    auto* layout = new QVBoxLayout(tabVolumes);
+    layout->setContentsMargins(Px(60), Px(60), Px(60), Px(60));
+    layout->addWidget(GridJukeboxes);
+    layout->addWidget(tools->FilterBox());
+    layout->addWidget(GridVolumes, 1);
     WireVolumesTab();
 }
 
@@ -214,10 +322,79 @@ void RemoteConsoleForm::SetConsoleCaptions() {
         {"lblSmbSecurityServer", 1570}, {"lblIPX", 1571}, {"lblNetware", 1572}, {"lblNcpNameCaption", 1568},
         {"lblNcpSecurityServer", 1570}, {"lblServerUpTimeCaption", 1573}};
     for (const auto& [name, id] : labels) ApplyCaption(findChild<QWidget*>(name), id);
+    NameControls();
+}
+
+void RemoteConsoleForm::NameControls() {
+    // The row actions of the context menus follow their buttons' captions.
+    for (QAction* action : findChildren<QAction*>())
+        if (auto* button = qobject_cast<QToolButton*>(action->parent()); button && action->objectName().endsWith("Action"))
+            action->setText(button->text());
+    GridUsers->setAccessibleName(tabRemoteConsole->tabText(kTabUsers).remove('&'));
+    GridVolumes->setAccessibleName(tabRemoteConsole->tabText(kTabVolumes).remove('&'));
+    GridJukeboxes->setAccessibleName(Caption(kTextJukeboxes));
+    TextStatusLines->setAccessibleName(Caption(kTextStatusLines));
+    // Each value is read out by its caption (and the group of rows it belongs to).
+    const struct {
+        const char* value;
+        const char* caption;
+        const char* group;
+    } values[] = {
+        {"lblConnectedUsers", "lblConnectedUsersCaption", "lblUsers"},
+        {"lblMaxUsers", "lblMaxUsersCaption", "lblUsers"},
+        {"lblMountedVolumes", "lblMountedVolumesCaption", "lblVolumes"},
+        {"lblMaxVolumes", "lblMaxVolumesCaption", "lblVolumes"},
+        {"lblCacheSize", "lblCacheSizeCaption", "lblCache"},
+        {"lblCacheReads", "lblCacheReadsCaption", "lblCache"},
+        {"lblCacheHits", "lblCacheHitsCaption", "lblCache"},
+        {"lblTcpipAddress", "lblTcpipCaption", nullptr},
+        {"lblIPMask", "lblMaskCaption", nullptr},
+        {"lblRouterAddress", "lblRouterCaption", nullptr},
+        {"lblWebLoaded", "lblWeb", nullptr},
+        {"lblMicrosoftLoaded", "lblMicrosoft", nullptr},
+        {"lblSmbName", "lblSmbNameCaption", "lblMicrosoft"},
+        {"lblDomain", "lblDomainCaption", "lblMicrosoft"},
+        {"lblSmbSecurityServerName", "lblSmbSecurityServer", "lblMicrosoft"},
+        {"lblIPXAddress", "lblIPX", nullptr},
+        {"lblNetwareLoaded", "lblNetware", nullptr},
+        {"lblNcpName", "lblNcpNameCaption", "lblNetware"},
+        {"lblNcpSecurityServerName", "lblNcpSecurityServer", "lblNetware"},
+        {"lblServerUpTime", "lblServerUpTimeCaption", nullptr},
+    };
+    auto plain = [this](const char* name) {
+        const QLabel* l = findChild<QLabel*>(name);
+        QString text = l ? l->text() : QString();
+        while (text.endsWith('.') || text.endsWith(':')) text.chop(1);
+        return text.trimmed();
+    };
+    for (const auto& v : values) {
+        QLabel* value = findChild<QLabel*>(v.value);
+        if (!value) continue;
+        const QString caption = plain(v.caption);
+        value->setAccessibleName(v.group ? plain(v.group) + " " + caption : caption);
+        if (QLabel* label = findChild<QLabel*>(v.caption)) label->setBuddy(value);
+    }
+    FitMinimumSize();
 }
 
 void RemoteConsoleForm::ArrangeToolbarButtons() {
     TraceScope trace(kFormName, "ArrangeToolbarButtons");
+    // The layout's order: Refresh, Reboot, a gap, the tab's operations, and Close at the far end.
+    if (toolbarLayout_) {
+        while (toolbarLayout_->takeAt(0)) {
+        }
+        toolbarLayout_->addWidget(c3dRefresh);
+        toolbarLayout_->addWidget(c3dReboot);
+        toolbarLayout_->addSpacing(Px(120));
+        toolbarLayout_->addWidget(c3dSendMessage);
+        toolbarLayout_->addWidget(c3dDisconnect);
+        for (QToolButton* b : {c3dRename, c3dMirror, c3dMount, c3dDismount, c3dReplace, c3dScan, c3dDiagnostics})
+            toolbarLayout_->addWidget(b);
+        toolbarLayout_->addStretch(1);
+        toolbarLayout_->addWidget(c3dClose);
+        FitMinimumSize();
+        if (isVisible()) return;
+    }
     const int w = c3dDismount->width();
     const int start = c3dReboot->x() + w + Px(120);
     std::vector<QToolButton*> order;
@@ -248,6 +425,7 @@ void RemoteConsoleForm::SetOperationButtonsForTab(int tab) {
     c3dScan->setVisible(volumes && jukes);
     c3dReplace->setVisible(volumes && jukes);
     c3dDiagnostics->setVisible(volumes && jukes);
+    if (toolbarLayout_) FitMinimumSize();
 }
 
 void RemoteConsoleForm::TabRemoteConsole_Click(int) {
@@ -255,16 +433,19 @@ void RemoteConsoleForm::TabRemoteConsole_Click(int) {
     RunHandler(kFormName, "TabRemoteConsole_Click", [this] {
         const int tab = tabRemoteConsole->currentIndex();
         SetOperationButtonsForTab(tab);
+        UpdateStatusLine();
         if (tab == kTabUsers) {
             if (UsersListStale) {
                 RemoteConsoleFillServerInfo();
                 RefreshUsersList();
             }
+            GridUsers->setFocus();  // the keyboard starts on the list, at its current (first) row
         } else if (tab == kTabVolumes) {
             if (VolumesListStale || JukeboxesListStale) {
                 RemoteConsoleFillServerInfo();
                 RefreshVolumesList();
             }
+            GridVolumes->setFocus();
         }
     }, [] { LeaveBusy(); });
 }

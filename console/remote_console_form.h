@@ -15,6 +15,7 @@
 // windows and the tests "click" them exactly as a user does.
 #pragma once
 
+#include <QTime>
 #include <QWidget>
 
 #include <cstdint>
@@ -25,6 +26,7 @@
 
 class QFrame;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
@@ -99,6 +101,14 @@ public:
     void RefreshUsersList();
     void RefreshVolumesList();
     void SetConsoleCaptions();
+    // Accessible names of the grids and the information values, and the row
+    // actions' texts, after the captions of the bank.
+    void NameControls();
+    // The status line: users, volumes, marks of the tab shown, time of the last refresh.
+    void UpdateStatusLine();
+    // A list or the information was read anew just now.
+    void NoteRefresh();
+    QTime LastRefresh;
     void ArrangeToolbarButtons();
     void SetUserButtonsEnabledMode();
     void SetVolumeButtonsEnabledMode();
@@ -170,6 +180,7 @@ public:
     QFrame* p3dToolBar = nullptr;
     QFrame* p3dStatusLines = nullptr;
     QPlainTextEdit* TextStatusLines = nullptr;
+    QLabel* lblConsoleStatus = nullptr;
     QTimer* TimerRemoteConsole = nullptr;
     QToolButton* c3dRefresh = nullptr;
     QToolButton* c3dReboot = nullptr;
@@ -206,6 +217,9 @@ protected:
 
 private:
     void BuildControls();
+    // Minimum size: the Part's size, or more when the captions need it.
+    void FitMinimumSize();
+    QHBoxLayout* toolbarLayout_ = nullptr;
     void BuildToolbar();
     void BuildInformationTab();
     void BuildUsersTab();

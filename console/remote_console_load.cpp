@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "common/qt/window_memory.h"
 #include "common/helpers.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
@@ -122,6 +123,9 @@ bool RemoteConsoleForm::Form_Load() {
         RemoteConsoleFillVolumesList();
         if (unloaded_) return;
         ArrangeToolbarButtons();
+        // Size, place, column widths and tab of the last console, once the lists are filled
+        // (a tab shown now only arranges its buttons).
+        qt::RememberPlace(this);
         ConsoleReady = true;
         loaded = true;
     }, [] { LeaveBusy(); });
@@ -227,12 +231,11 @@ void RemoteConsoleForm::c3dRefresh_Click() {
     RunHandler(kFormName, "c3dRefresh_Click", [this] {
         RefreshServerInformation(true);
         const int tab = tabRemoteConsole->currentIndex();
+        // The refills keep the marks (by connection number, by volume name) and count them.
         if (tab == kTabUsers) {
             RefreshUsersList();
-            NumberOfSelectedUsers = 0;
         } else if (tab == kTabVolumes) {
             RefreshVolumesList();
-            NumberOfSelectedVolumes = 0;
         }
     }, [this] {
         c3dRefresh->setEnabled(true);

@@ -134,6 +134,7 @@ std::int16_t RemoteConsoleForm::RemoteConsoleFillServerInfo() {
         return 0;
     }
     ShowServerInformation(LastServerInformation);
+    NoteRefresh();
     return -1;
 }
 

@@ -12,6 +12,7 @@
 #include "common/trace.h"
 #include "common/ui.h"
 #include "common/long_action.h"
+#include "common/qt/keep_place.h"
 #include "console/console_grid.h"
 #include "console/console_state.h"
 #include "console/forwarders.h"
@@ -46,9 +47,27 @@ std::string FailureText(int id, const std::string& user, int result) {
 
 void RemoteConsoleForm::RefreshUsersList() {
     TraceScope trace(kFormName, "RefreshUsersList");
-    GridUsers->SetRows(1);
-    NumberOfSelectedUsers = 0;
-    RemoteConsoleFillUsersList();
+    {
+        // The place, selection and marks follow the connection numbers, not the row numbers.
+        ConsoleGrid& grid = *GridUsers;
+        qt::KeepPlace place(
+            &grid,
+            [&grid](int row) {
+                return QString::fromStdString(grid.Text(row + 1, grid.FirstDataColumn() + kUserColumnConnection))
+                    .remove('*')
+                    .trimmed();
+            },
+            [&grid](int row) { return grid.IsMarked(row + 1); },
+            [&grid](int row, bool marked) { grid.SetMarked(row + 1, marked); });
+        GridUsers->SetRows(1);
+        NumberOfSelectedUsers = 0;
+        RemoteConsoleFillUsersList();
+        GridUsers->Resort();
+    }
+    GridUsers->SignedAllGridRow();
+    NumberOfSelectedUsers = static_cast<std::int16_t>(GridUsers->MarkedCount());
+    SetUserButtonsEnabledMode();
+    UpdateStatusLine();
 }
 
 void RemoteConsoleForm::RemoteConsoleFillUsersList() {
@@ -83,6 +102,7 @@ void RemoteConsoleForm::RemoteConsoleFillUsersList() {
     SetUserButtonsEnabledMode();
     GridUsers->SignedAllGridRow();
     UsersListStale = false;
+    NoteRefresh();
     fill.Finish(FoundedUsersCounter);
 }
 
@@ -159,8 +179,10 @@ void RemoteConsoleForm::c3dDisconnect_Click() {
         const int a = GridUsers->FirstDataColumn();
         auto disconnect = [this, a](int row) {
             const std::string user = GridUsers->Text(row, a + kUserColumnName);
-            if (Ui().MessageBox(LoadText(1602, {{"|1", user}}), kStyleQuestionYesNo, kAreYouSure) != kAnswerYes)
-                return false;
+            const std::string connection = Trim(GridUsers->Text(row, a + kUserColumnConnection));
+            const std::string question =
+                LoadText(1602, {{"|1", user}}) + "\n" + LoadText(1705, {{"|1", connection}});
+            if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, kAreYouSure) != kAnswerYes) return false;
             const std::int32_t number = ConnectionNumberOfCell(GridUsers->Text(row, a + kUserColumnConnection));
             const std::int16_t result = fw::NetMgtDisconnectConnID(number);
             if (result != 0) {
@@ -190,6 +212,8 @@ void RemoteConsoleForm::c3dDisconnect_Click() {
                 NumberOfSelectedUsers = static_cast<std::int16_t>(std::max(0, NumberOfSelectedUsers - 1));
             }
         }
+        // The marks were the action's and it is done: the refill below does not bring them back.
+        for (int row : GridUsers->MarkedRows()) GridUsers->SetMarked(row, false);
         RefreshUsersList();
         NumberOfSelectedUsers = 0;
     }, [] {

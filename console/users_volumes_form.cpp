@@ -9,10 +9,11 @@ namespace nimbrel::console {
 UsersVolumesForm::UsersVolumesForm(QWidget* parent) : QDialog(parent) {
     setObjectName("frmUsersVolumes");
     setWindowTitle("User's Volumes");
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     resize(Px(6690), Px(5790) - Px(405));
     GridUsersVolumes = new ConsoleGrid("GridUsersVolumes", MarkColumn::No, this);
     GridUsersVolumes->setGeometry(0, 0, width(), height());
+    GridUsersVolumes->FillPopup(this, Px(6690));
     ApplyDisplayFont(this);
     // Escape closes it: QDialog's own key handling.
 }

@@ -41,7 +41,9 @@ bool RemoteConsoleForm::DismountSingleVolume(int row) {
         Ui().MessageBox(LoadText(1628, {{"|1", name}}), kStyleInformation, "");
         return false;
     }
-    if (Ui().MessageBox(LoadText(1629, {{"|1", name}}), kStyleQuestionYesNo, kAreYouSure) != kAnswerYes) return false;
+    if (Ui().MessageBox(LoadText(1629, {{"|1", name}}) + "\n" + LoadText(1706), kStyleQuestionYesNo | kStyleDefaultSecond, kAreYouSure) !=
+        kAnswerYes)
+        return false;
     const std::string jukebox = GridVolumes->Text(row, kVolumeColumnJukebox);  // "-1": not in a jukebox
     const std::int32_t j = jukebox == "-1" ? 0 : Number(jukebox);
     // Only a disc on a shelf goes back through the jukebox.
@@ -84,6 +86,7 @@ void RemoteConsoleForm::c3dDismount_Click() {
         ConsoleIdle = true;
         SetVolumeButtonsEnabledMode();
         GridVolumes->SignedAllGridRow();
+        UpdateStatusLine();  // rows went
         LeaveBusy();
     });
 }
@@ -96,7 +99,9 @@ bool RemoteConsoleForm::ReplaceSingleVolume(std::int16_t v, int row) {
         Ui().MessageBox(LoadText(1631, {{"|1", name}}), kStyleExclamation, "");
         return false;
     }
-    if (Ui().MessageBox(LoadText(1632, {{"|1", name}}), kStyleQuestionYesNo, kAreYouSure) != kAnswerYes) return false;
+    if (Ui().MessageBox(LoadText(1632, {{"|1", name}}) + "\n" + LoadText(1707), kStyleQuestionYesNo | kStyleDefaultSecond, kAreYouSure) !=
+        kAnswerYes)
+        return false;
     const auto j = static_cast<std::int16_t>(Number(GridVolumes->Text(row, kVolumeColumnJukebox)));
     const std::int16_t result =
         fw::NetMgtJBReplaceVolume(fw::kServer, j, Number(GridVolumes->Text(row, kVolumeColumnShelf)), v);

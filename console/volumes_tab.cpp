@@ -10,6 +10,7 @@
 #include "common/trace.h"
 #include "common/ui.h"
 #include "common/long_action.h"
+#include "common/qt/keep_place.h"
 #include "console/console_grid.h"
 #include "console/console_state.h"
 #include "console/forwarders.h"
@@ -35,18 +36,48 @@ std::string Trimmed(const std::string& s) {
 }
 }  // namespace
 
+namespace {
+// The grid toggles a mark on its own; the row being copied must not keep one.
+void UnmarkCopyingRows(ConsoleGrid& grid) {
+    for (int row : grid.MarkedRows())
+        if (grid.Text(row, grid.FirstDataColumn() + kVolumeColumnDescription).find(kMirrorplexProgress) !=
+            std::string::npos)
+            grid.SetMarked(row, false);
+}
+}  // namespace
+
 void RemoteConsoleForm::RefreshVolumesList() {
     TraceScope trace(kFormName, "RefreshVolumesList");
     if (!ConsoleIdle) return;
-    GridVolumes->SetRows(1);
-    NumberOfSelectedVolumes = 0;
-    GridJukeboxes->SetRows(1);
-    NumberOfSelectedJukeboxes = 0;
-    SelectedJukeboxesIndexesCollection.clear();
-    RemoteConsoleFillVolumesList();
+    {
+        // The places and the volume marks follow the volume names and jukebox numbers.
+        ConsoleGrid& volumes = *GridVolumes;
+        qt::KeepPlace volumesPlace(
+            &volumes,
+            [&volumes](int row) {
+                return QString::fromStdString(volumes.Text(row + 1, volumes.FirstDataColumn() + kVolumeColumnName));
+            },
+            [&volumes](int row) { return volumes.IsMarked(row + 1); },
+            [&volumes](int row, bool marked) { volumes.SetMarked(row + 1, marked); });
+        qt::KeepPlace jukeboxesPlace(GridJukeboxes, qt::KeyColumn(GridJukeboxes, 1));
+        GridVolumes->SetRows(1);
+        NumberOfSelectedVolumes = 0;
+        GridJukeboxes->SetRows(1);
+        NumberOfSelectedJukeboxes = 0;
+        SelectedJukeboxesIndexesCollection.clear();
+        RemoteConsoleFillVolumesList();
+        GridVolumes->Resort();
+    }
+    UnmarkCopyingRows(*GridVolumes);
+    NumberOfSelectedVolumes = static_cast<std::int16_t>(GridVolumes->MarkedCount());
+    GridVolumes->SignedAllGridRow();
+    GridJukeboxes->SignedAllGridRow();
+    SetVolumeButtonsEnabledMode();
+    UpdateStatusLine();
 }
 
 void RemoteConsoleForm::LayOutVolumeGrids() {
+    if (isVisible()) return;  // the tab's layout places them
     // GridVolumes ends where GridUsers ends; with jukeboxes it starts below them.
     if (volumeGridsTop_ < 0) volumeGridsTop_ = GridJukeboxes->y();
     const int bottom = volumeGridsTop_ + GridUsers->height();
@@ -97,6 +128,7 @@ void RemoteConsoleForm::RemoteConsoleFillVolumesList() {
     } else {
         SetVolumeButtonsEnabledMode();
     }
+    NoteRefresh();
     fill.Finish(FoundedVolumesCounter);
 }
 
@@ -172,15 +204,6 @@ void RemoteConsoleForm::SignUnsignVolumeItem() {
     GridVolumes->SignedAllGridRow();
 }
 
-namespace {
-// The grid toggles a mark on its own; the row being copied must not keep one.
-void UnmarkCopyingRows(ConsoleGrid& grid) {
-    for (int row : grid.MarkedRows())
-        if (grid.Text(row, grid.FirstDataColumn() + kVolumeColumnDescription).find(kMirrorplexProgress) !=
-            std::string::npos)
-            grid.SetMarked(row, false);
-}
-}  // namespace
 
 void RemoteConsoleForm::GridVolumes_MouseUp(Qt::MouseButton button, int y) {
     EnterBusy();

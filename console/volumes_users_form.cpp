@@ -9,10 +9,11 @@ namespace nimbrel::console {
 VolumesUsersForm::VolumesUsersForm(QWidget* parent) : QDialog(parent) {
     setObjectName("frmVolumesUsers");
     setWindowTitle("Volume's Users");
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     resize(Px(7140), Px(5745) - Px(405));
     GridVolmesUsers = new ConsoleGrid("GridVolmesUsers", MarkColumn::No, this);
     GridVolmesUsers->setGeometry(0, 0, width(), height());
+    GridVolmesUsers->FillPopup(this, Px(7140));
     ApplyDisplayFont(this);
     // Escape closes it: QDialog's own key handling.
 }

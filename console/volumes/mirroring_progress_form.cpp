@@ -80,7 +80,8 @@ void frmMirroringProgress::cmdCancel_Click() {
     try {
         TraceScope trace(kForm, "cmdCancel_Click");
         SetTopmost(false);
-        if (Ui().MessageBox(LoadText(1680), kStyleQuestionYesNo, "Are You Sure") != kAnswerYes) {
+        const std::string question = LoadText(1680) + "\n" + LoadText(1708, {{"|1", std::to_string(Percent())}});
+        if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, "Are You Sure") != kAnswerYes) {
             if (self) SetTopmost(true);
             return;
         }

@@ -119,6 +119,18 @@ void frmScanJukeboxShelves::Form_Load() {
     ApplyCaption(frame_, 1650);
     ApplyCaption(fromLabel_, 1651);
     ApplyCaption(toLabel_, 1652);
+    // The arrow buttons are pictures only: a name and a tip say which number they move.
+    const std::pair<const char*, QLabel*> fields[] = {{"spnFrom", fromLabel_}, {"spnTo", toLabel_}};
+    for (const auto& [name, label] : fields) {
+        QString field = label->text();
+        while (field.endsWith(':')) field.chop(1);
+        for (const auto& [suffix, id] : {std::pair<const char*, int>{"Up", 1714}, {"Down", 1715}})
+            if (auto* b = findChild<QToolButton*>(QString(name) + suffix)) {
+                const QString text = QString::fromStdString(LoadText(id, {{"|1", field.trimmed().toStdString()}}));
+                b->setAccessibleName(text);
+                b->setToolTip(text);
+            }
+    }
     fRescan = false;
     from_->setText("1");
     to_->setText(QString::number(MaxShelfNumber));

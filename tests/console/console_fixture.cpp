@@ -1,11 +1,20 @@
 #include "tests/console/console_fixture.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "common/texts.h"
 #include "common/trace.h"
+#include "common/qt/window_memory.h"
+#include "common/settings.h"
+#include "console/console_grid.h"
 #include "console/texts_table.h"
+#include "console/user_columns.h"
 #include "netmgt/channel.h"
 #include "netmgt/server_table.h"
 #include "network/console_connect.h"
@@ -50,8 +59,30 @@ std::vector<std::string> ConsoleWorld::ControlLines(const std::string& command) 
     return lines;
 }
 
+int RowOfUser(console::ConsoleGrid* grid, const std::string& user) {
+    for (int r = 1; r < grid->Rows(); ++r)
+        if (grid->Text(r, 1 + console::kUserColumnName).rfind(user, 0) == 0) return r;
+    return 0;
+}
+
+void WhenDialogShows(const char* name, std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    auto tries = std::make_shared<int>(500);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, act, tries] {
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool found = modal && modal->objectName() == name;
+        if (!found && --*tries > 0) return;
+        timer->stop();
+        timer->deleteLater();
+        if (found) act(modal);
+    });
+    timer->start();
+}
+
 std::unique_ptr<OpenConsole> StartConsole(const std::string& server, std::int16_t protocol, const std::string& user,
-                                          const std::string& password) {
+                                          const std::string& password, bool keepPlace) {
+    if (!keepPlace) std::filesystem::remove(std::filesystem::path(SettingsFolder()) / qt::kWindowsFile);
     auto open = std::make_unique<OpenConsole>();
     OpenConsole* raw = open.get();
     open->object = std::make_unique<console::RemoteConsole>([raw] { ++raw->ended; }, true);

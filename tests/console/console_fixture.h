@@ -5,12 +5,18 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "console/remote_console.h"
 #include "tests/console/console_ui.h"
 #include "tests/network/system_daemon.h"
+
+class QWidget;
+namespace nimbrel::console {
+class ConsoleGrid;
+}
 
 namespace nimbrel::testing {
 
@@ -46,7 +52,15 @@ struct OpenConsole {
     console::RemoteConsoleForm* Form() const { return object ? object->Window() : nullptr; }
 };
 
+// The row of a users grid that shows a user name (its start); 0 when none.
+int RowOfUser(console::ConsoleGrid* grid, const std::string& user);
+
+// Runs act on the next modal window of that name, once it is shown; gives up
+// after five seconds.
+void WhenDialogShows(const char* name, std::function<void(QWidget*)> act);
+
+// Each console starts with no remembered size, place or tab unless keepPlace.
 std::unique_ptr<OpenConsole> StartConsole(const std::string& server, std::int16_t protocol, const std::string& user,
-                                          const std::string& password);
+                                          const std::string& password, bool keepPlace = false);
 
 }  // namespace nimbrel::testing

@@ -48,27 +48,6 @@ int SessionCount(ConsoleWorld& world, const std::string& server) {
     return static_cast<int>(world.ControlLines("sessions " + server).size());
 }
 
-// The row of GridUsers that shows a user name; 0 when none.
-int RowOfUser(console::ConsoleGrid* grid, const std::string& user) {
-    for (int r = 1; r < grid->Rows(); ++r)
-        if (grid->Text(r, 1 + console::kUserColumnName).rfind(user, 0) == 0) return r;
-    return 0;
-}
-
-// Answers the next modal dialog of that name, once it is shown.
-void WhenDialogShows(const char* name, std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != name) return;
-        timer->stop();
-        timer->deleteLater();
-        act(modal);
-    });
-    timer->start();
-}
-
 // Counts the transfers a window makes.
 class Counting : public ChannelBackend {
 public:
@@ -463,8 +442,11 @@ private slots:
         form->c3dDisconnect_Click();
         QCOMPARE(ui->Boxes().size(), std::size_t{3});
         QCOMPARE(ui->Boxes()[0].title, std::string("Are You Sure"));
+        // No is the default (Enter disconnects nobody), and the question says what ends.
         QCOMPARE(ui->Boxes()[0].style, static_cast<int>(kStyleQuestionYesNo));
-        QCOMPARE(ui->Boxes()[2].text, LoadText(1602, {{"|1", "KIM"}}));
+        QCOMPARE(ui->Boxes()[0].defaultAnswer, static_cast<int>(kAnswerNo));
+        QCOMPARE(ui->Boxes()[2].text, LoadText(1602, {{"|1", "KIM"}}) + "\n" +
+                                          LoadText(1705, {{"|1", std::to_string(ConnectionNumberOfRow(form, "KIM"))}}));
         QCOMPARE(SessionCount(*world, "AURORA"), sessions - 2);
         QCOMPARE(form->NumberOfSelectedUsers, std::int16_t{0});
         QVERIFY(RowOfUser(grid, "KIM") > 0);
@@ -661,9 +643,14 @@ private slots:
         ConsoleWorld::UseLoopbackAddress();
         ui->Answer(kAnswerYes);
         ui->Answer(kAnswerOk);
+        const int connected = SessionCount(*world, "BOREAS");
         form->c3dReboot_Click();
         QCOMPARE(form->UserConnectionID, id);
-        QCOMPARE(ui->Boxes()[2].text, LoadText(1613, {{"|1", "BOREAS"}}));
+        // No is the default, and the question says how many are connected.
+        QCOMPARE(ui->Boxes()[2].style, static_cast<int>(kStyleQuestionYesNo));
+        QCOMPARE(ui->Boxes()[2].defaultAnswer, static_cast<int>(kAnswerNo));
+        QCOMPARE(ui->Boxes()[2].text, LoadText(1613, {{"|1", "BOREAS"}}) + "\n" +
+                                          LoadText(1704, {{"|1", std::to_string(connected)}}));
         QCOMPARE(ui->Boxes().back().text, LoadText(1614));
         QVERIFY(form->isVisible());
         QCOMPARE(open->ended, 0);

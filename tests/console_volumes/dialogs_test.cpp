@@ -1,7 +1,10 @@
 // The volumes tab's dialogs offscreen against AURORA of the default scenario
 // in this process: the copy, the scan and the swap test move on the
 // simulator's clock while the windows are open.
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -221,7 +224,13 @@ private slots:
         // No: the window is topmost again and the copy goes on.
         ui->WhileNextBoxIsOpen([&](const testing::Box&) { QVERIFY(!window->Topmost()); });
         ui->QueueAnswer(kAnswerNo);
+        window->SetPercent(37);
         window->cmdCancel_Click();
+        // No is the default (Enter keeps the copy), and the question says how far it is.
+        QCOMPARE(ui->Boxes().back().style, int(kStyleQuestionYesNo));
+        QCOMPARE(ui->Boxes().back().defaultAnswer, int(kAnswerNo));
+        QCOMPARE(QString::fromStdString(ui->Boxes().back().text),
+                 QString("Are you sure you want to abort the Mirrorplex process ?\nThe copy is 37% done and stops there."));
         QVERIFY(window->Topmost());
         QVERIFY(tracker.MirrorplexInProgress());
         // Yes, but the copy ends while the question is open: the cancel is refused.
@@ -439,6 +448,51 @@ private slots:
         QCOMPARE(server->aurora->Jukeboxes()[0].drives[0].loadedShelf, std::uint16_t(2));
         diag.cmdDismount_Click();
         QCOMPARE(server->aurora->Jukeboxes()[0].drives[0].loadedShelf, std::uint16_t(0));
+    }
+
+    // Every control a user can reach (and every picture-only button) has a
+    // name for screen readers, in both banks; picture-only buttons also a tip.
+    void everyControlOfTheDialogsHasAName_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("bank");
+        for (const char* d : {"frmScanJukeboxShelves", "frmJbDiag", "frmMirrorplex"})
+            for (int bank : {0, int(kJapaneseBankOffset)})
+                QTest::newRow(qPrintable(QString("%1 %2").arg(d, bank ? "ja" : "en"))) << QString(d) << bank;
+    }
+    void everyControlOfTheDialogsHasAName() {
+        QFETCH(QString, dialog);
+        QFETCH(int, bank);
+        SetTextBankOffsetForTests(bank);
+        std::unique_ptr<QWidget> window;
+        if (dialog == "frmScanJukeboxShelves") {
+            auto* d = new frmScanJukeboxShelves;
+            d->MaxShelfNumber = 100;
+            d->JukeboxNumber = 1;
+            d->Form_Load();
+            window.reset(d);
+        } else if (dialog == "frmJbDiag") {
+            auto* d = new frmJbDiag(*host, std::make_unique<testing::ShareOutputFile>(*server->aurora));
+            d->JukeboxIndex = 1;
+            QVERIFY(d->Form_Load());
+            window.reset(d);
+        } else {
+            auto* d = new frmMirrorplex;
+            d->VolumeName = "REFLIB:";
+            d->Form_Load();
+            window.reset(d);
+        }
+        QStringList unnamed;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                                 qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w);
+            if (!control || w->parent() != window.get() && !w->isVisibleTo(window.get())) continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            if (!a || a->text(QAccessible::Name).trimmed().isEmpty()) unnamed << w->objectName();
+            auto* tool = qobject_cast<QToolButton*>(w);
+            if (tool && tool->text().isEmpty() && tool->toolTip().isEmpty()) unnamed << w->objectName() + " (tip)";
+        }
+        SetTextBankOffsetForTests(0);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
     }
 
     void diagnosticsWithoutDiscsClosesWithItsMessage() {

@@ -1,10 +1,12 @@
-// A server of the default scenario (AURORA unless named) in this process, on
+// A server of the default scenario (AURORA unless named; or of the scenario
+// file given) in this process, on
 // a stepped clock, as element 1 of the server table with its protocol file
 // open. Open() does it again after a console window has made its own table.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "netmgt/channel.h"
 #include "netmgt/server_table.h"
@@ -16,8 +18,10 @@
 namespace nimbrel::testing {
 
 struct AuroraInProcess {
-    explicit AuroraInProcess(const char* name = "AURORA") : sim(clock), name(name) {
-        sim.LoadDefaultScenario();
+    explicit AuroraInProcess(const char* name = "AURORA", const std::string& scenarioFile = {})
+        : sim(clock), name(name) {
+        if (scenarioFile.empty()) sim.LoadDefaultScenario();
+        else sim.LoadScenarioFile(scenarioFile);
         aurora = sim.Find(name);
         // The dialog texts as the server's shares hold them.
         for (const char* folder : {"/shares/AURORA/SYS/ADMIN", "/shares/AURORA/ADMIN"}) {

@@ -1,18 +1,25 @@
-// Screenshot driver (not a test): the volumes tab with and without
-// jukeboxes, every dialog and both progress windows mid-way, in the English
-// and the Japanese bank, saved as PNG files into the folder given.
-//   shoot_console_volumes_tab OUTPUT_FOLDER
+// Screenshot driver (not a test): every tab of the console, the volumes tab
+// with and without jukeboxes, the two popups, the input boxes, every dialog
+// and both progress windows mid-way, in the English and the Japanese bank,
+// saved as PNG files into the folder given, named
+// WINDOW-BANK-SCALE[-SUFFIX].png (SCALE from QT_SCALE_FACTOR, 1 unless set).
+//   shoot_console_volumes_tab OUTPUT_FOLDER [SUFFIX]
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QTimer>
 
+#include <functional>
 #include <iostream>
 
 #include "common/texts.h"
+#include "console/console_grid.h"
 #include "console/remote_console_form.h"
+#include "console/rename_volume_form.h"
+#include "console/send_message_form.h"
 #include "console/volumes/jukebox_diag_form.h"
 #include "console/volumes/mirroring_progress_form.h"
 #include "console/volumes/mirrorplex_form.h"
@@ -34,36 +41,75 @@ using namespace nimbrel::console;
 namespace {
 
 QString folder;
+QString suffix;
+QString bank;
 
 void Save(QWidget& w, const QString& name) {
     w.show();
     QApplication::processEvents();
-    const QString path = folder + "/" + name + ".png";
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
+    QString path = folder + "/" + name + "-" + bank + "-" + scale;
+    if (!suffix.isEmpty()) path += "-" + suffix;
+    path += ".png";
     w.grab().save(path);
     std::cout << path.toStdString() << "\n";
 }
 
-void Shoot(const char* bank) {
+// Saves the next modal window the action opens, then closes it.
+void SaveModal(const QString& name, const std::function<void()>& open) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, name] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            Save(*modal, name);
+            modal->close();
+        }
+    });
+    timer->start();
+    open();
+    if (timer->isActive()) {  // nothing opened
+        timer->stop();
+        timer->deleteLater();
+        std::cerr << "no window for " << name.toStdString() << "\n";
+    }
+}
+
+void Shoot() {
     {
         testing::AuroraInProcess server;
         RemoteConsoleForm form;
         server.Open();
         form.RemoteConsoleFillServerInfo();
         form.SetConsoleCaptions();
+        Save(form, "frmRemoteConsole-information");
+        form.tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabUsers);
+        Save(form, "frmRemoteConsole-users");
+        SaveModal("frmUsersVolumes", [&form] {
+            form.GridUsers->SetRow(1);
+            form.GridUsers->HandleKeyUp(Qt::Key_Return);
+        });
+        SaveModal("frmSendMessageInputBox", [&form] { SendMessageForm::Ask(&form); });
         form.tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabVolumes);
         form.ArrangeToolbarButtons();
-        Save(form, QString("volumes-tab-jukeboxes-%1").arg(bank));
+        Save(form, "frmRemoteConsole-jukeboxes");
+        SaveModal("frmVolumesUsers", [&form] {
+            form.GridVolumes->SetRow(1);  // SYS, in use by the workstation
+            form.GridVolumes->HandleKeyUp(Qt::Key_Return);
+        });
+        SaveModal("frmRenameVolumeInputBox", [&form] { RenameVolumeForm::Ask(&form); });
 
         frmMirrorplex mirror;
         mirror.VolumeName = "REFLIB:";
         mirror.Form_Load();
-        Save(mirror, QString("frmMirrorplex-%1").arg(bank));
+        Save(mirror, "frmMirrorplex");
 
         NetMgtMirrorVolume(1, 4, kMirrorStart);
         form.Mirrorplex().Started(4, "REFLIB:");
         server.clock.Advance(27000);
         form.Mirrorplex().DisplayMirrorplexProgressBar();
-        Save(*form.Mirrorplex().ProgressWindow(), QString("frmMirroringProgress-%1").arg(bank));
+        Save(*form.Mirrorplex().ProgressWindow(), "frmMirroringProgress");
         form.Mirrorplex().CloseForUnload();
 
         frmScanJukeboxShelves shelves;
@@ -73,13 +119,13 @@ void Shoot(const char* bank) {
         shelves.findChild<QCheckBox*>("chkRescanJukebox")->setChecked(false);
         shelves.findChild<QLineEdit*>("txtFrom")->setText("11");
         shelves.findChild<QLineEdit*>("txtTo")->setText("30");
-        Save(shelves, QString("frmScanJukeboxShelves-%1").arg(bank));
+        Save(shelves, "frmScanJukeboxShelves");
 
         NetMgtScanShelves(1, 1, 11, 30);
         form.Scan().InitJBScanForm(1, 11, 30, "AURORA");
         server.clock.Advance(8000);
         form.Scan().ProgressWindow()->RefreshInfo();
-        Save(*form.Scan().ProgressWindow(), QString("frmScanProgress-%1").arg(bank));
+        Save(*form.Scan().ProgressWindow(), "frmScanProgress");
         form.Scan().CloseForUnload();
         std::int32_t j = 1;
         NetMgtAbortScan(1, j);
@@ -87,13 +133,13 @@ void Shoot(const char* bank) {
         frmJbDiag diag(form.Volumes(), std::make_unique<testing::ShareOutputFile>(*server.aurora));
         diag.JukeboxIndex = 1;
         diag.Form_Load();
-        Save(diag, QString("frmJbDiag-%1").arg(bank));
+        Save(diag, "frmJbDiag");
         diag.cmdStartTest_Click();
         for (int poll = 0; poll < 3; ++poll) {
             server.clock.Advance(10000);
             diag.TmrRefresh_Timer();
         }
-        Save(diag, QString("frmJbDiag-swap-test-running-%1").arg(bank));
+        Save(diag, "frmJbDiag-swap-test-running");
         diag.cmdStopTest_Click();
         form.Unload();
     }
@@ -105,7 +151,7 @@ void Shoot(const char* bank) {
         form.SetConsoleCaptions();
         form.tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabVolumes);
         form.ArrangeToolbarButtons();
-        Save(form, QString("volumes-tab-no-jukeboxes-%1").arg(bank));
+        Save(form, "frmRemoteConsole-volumes");
         form.Unload();
     }
 }
@@ -119,11 +165,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     folder = argv[1];
+    if (argc > 2) suffix = argv[2];
     testing::InstallVolumeTexts();
     testing::QtScriptedUi ui;  // boxes are not part of the pictures
     SetTextBankOffsetForTests(0);
-    Shoot("en");
+    bank = "en";
+    Shoot();
     SetTextBankOffsetForTests(kJapaneseBankOffset);
-    Shoot("ja");
+    bank = "ja";
+    Shoot();
     return 0;
 }

@@ -12,8 +12,14 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+
+#include <algorithm>
 #include <functional>
 
+#include "common/qt/list_tools.h"
 #include "common/settings.h"
 #include "common/texts.h"
 #include "common/trace.h"
@@ -67,11 +73,13 @@ struct SteppedDialogClock : DialogClock {
     int seconds = 0;
 };
 
-int RowNamed(ConsoleGrid& grid, const std::string& name) {
+int RowWithText(ConsoleGrid& grid, int column, const std::string& text) {
     for (int row = 1; row < grid.Rows(); ++row)
-        if (grid.Text(row, 1 + kVolumeColumnName) == name) return row;
+        if (grid.Text(row, column) == text) return row;
     return 0;
 }
+
+int RowNamed(ConsoleGrid& grid, const std::string& name) { return RowWithText(grid, 1 + kVolumeColumnName, name); }
 
 }  // namespace
 
@@ -83,8 +91,8 @@ private:
     std::unique_ptr<testing::QtScriptedUi> ui;
     std::unique_ptr<RemoteConsoleForm> form;
 
-    void Open(const char* name = "AURORA") {
-        server = std::make_unique<testing::AuroraInProcess>(name);
+    void Open(const char* name = "AURORA", const std::string& scenarioFile = {}) {
+        server = std::make_unique<testing::AuroraInProcess>(name, scenarioFile);
         form = std::make_unique<RemoteConsoleForm>();
         server->Open();
         QVERIFY(server->opened);
@@ -143,6 +151,72 @@ private slots:
         QVERIFY(Volumes().y() > jukeboxes.y() + jukeboxes.height());
     }
 
+    // The 500 volumes of the scale scenario: the find box narrows and Escape
+    // clears it, a header click sorts (marks go with their rows), Copy and
+    // Export give the visible rows with the header.
+    void aScaleListFiltersSortsCopiesAndExports() {
+        Open("VAULT500", NIMBREL_SOURCE_DIR "/server/scenario/scale-volumes.json");
+        ConsoleGrid& grid = Volumes();
+        QCOMPARE(grid.Rows() - 1, 500);
+        auto* tools = qt::ListTools::Of(&grid);
+        QVERIFY(tools);
+        const int name = grid.FirstDataColumn() + kVolumeColumnName;
+        auto visible = [&grid] {
+            std::vector<int> rows;
+            for (int r = 1; r < grid.Rows(); ++r)
+                if (!grid.isRowHidden(r - 1)) rows.push_back(r);
+            return rows;
+        };
+        const std::string wanted = grid.Text(250, name);
+        QTest::keyClicks(tools->FilterBox(), QString::fromStdString(wanted).toLower());
+        const std::vector<int> shown = visible();
+        QVERIFY(!shown.empty() && shown.size() < 500u);
+        QVERIFY(std::find(shown.begin(), shown.end(), 250) != shown.end());
+        for (int r : shown) {
+            bool found = false;
+            for (int c = 0; c < grid.columnCount(); ++c)
+                found = found || (!grid.isColumnHidden(c) && QString::fromStdString(grid.Text(r, c)).contains(
+                                                                 QString::fromStdString(wanted), Qt::CaseInsensitive));
+            QVERIFY2(found, grid.Text(r, name).c_str());
+        }
+        // Copy with nothing selected and Export: the header, then every row shown.
+        grid.clearSelection();
+        tools->Copy();
+        const QStringList copied = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(copied.size(), int(shown.size()) + 1);
+        QCOMPARE(copied.front().split('\t').size(), 4);  // mark, type, name, path: no hidden column
+        QVERIFY(copied.front().contains(QString::fromStdString(LoadText(1581))));
+        QTemporaryDir dir;
+        const QString file = dir.filePath("volumes.csv");
+        QVERIFY(tools->ExportTo(file));
+        QFile csv(file);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), int(shown.size()) + 1);
+        QVERIFY(lines[1 + int(std::find(shown.begin(), shown.end(), 250) - shown.begin())].contains(
+            QString::fromStdString(wanted)));
+        QTest::keyClick(tools->FilterBox(), Qt::Key_Escape);
+        QCOMPARE(int(visible().size()), 500);
+        // Two clicks on the name's header: descending; the marked row keeps its mark.
+        const int marked = 300;
+        const std::string markedName = grid.Text(marked, name);
+        grid.SetMarked(marked, true);
+        emit grid.horizontalHeader()->sectionClicked(name);
+        emit grid.horizontalHeader()->sectionClicked(name);
+        std::vector<std::string> names;
+        for (int r = 1; r < grid.Rows(); ++r) names.push_back(grid.Text(r, name));
+        QVERIFY(std::is_sorted(names.begin(), names.end(), std::greater<>()));
+        QVERIFY(names.front() != names.back());
+        // Numbers in a column sort by value: "9" comes before "10".
+        const int path = grid.FirstDataColumn() + kVolumeColumnDescription;
+        grid.SetText(1, path, "9");
+        grid.SetText(2, path, "10");
+        grid.SortBy(path, Qt::AscendingOrder);
+        QVERIFY(RowWithText(grid, path, "9") < RowWithText(grid, path, "10"));
+        QCOMPARE(grid.MarkedCount(), 1);
+        QCOMPARE(grid.Text(grid.MarkedRows().front(), name), markedName);
+    }
+
     void aServerWithoutJukeboxesShowsNoJukeboxGrid() {
         Open("BOREAS");
         QVERIFY(!form->GridJukeboxes->isVisibleTo(form.get()));
@@ -165,8 +239,11 @@ private slots:
         Volumes().SetRow(RowNamed(Volumes(), "OLDREF"));
         ui->QueueAnswer(kAnswerYes);
         form->c3dDismount_Click();
-        QCOMPARE(QString::fromStdString(ui->Boxes().back().text), QString("Dismount volume OLDREF ?"));
+        QCOMPARE(QString::fromStdString(ui->Boxes().back().text),
+                 QString("Dismount volume OLDREF ?\nUsers cannot reach it until it is mounted again."));
         QCOMPARE(ui->Boxes().back().title, std::string("Are You Sure"));
+        QCOMPARE(ui->Boxes().back().style, int(kStyleQuestionYesNo));
+        QCOMPARE(ui->Boxes().back().defaultAnswer, int(kAnswerNo));  // Enter dismounts nothing
         QCOMPARE(Volumes().Rows(), rows - 1);
         QVERIFY(!server->aurora->FindVolume(14)->mounted);
         QVERIFY(ConsoleIdle);
@@ -228,7 +305,11 @@ private slots:
         ui->QueueAnswer(kAnswerOk);   // insert the new disc
         ui->QueueAnswer(kAnswerOk);   // mounted
         form->c3dReplace_Click();
-        QCOMPARE(QString::fromStdString(ui->Boxes()[ui->Boxes().size() - 3].text), QString("Replace volume ARCHIVE1 ?"));
+        const testing::Box& question = ui->Boxes()[ui->Boxes().size() - 3];
+        QCOMPARE(QString::fromStdString(question.text),
+                 QString("Replace volume ARCHIVE1 ?\nThe disc goes back to its shelf and the jukebox loads the next one."));
+        QCOMPARE(question.style, int(kStyleQuestionYesNo));
+        QCOMPARE(question.defaultAnswer, int(kAnswerNo));
         QCOMPARE(QString::fromStdString(ui->Boxes().back().text), QString("The disc on shelf 1 has been mounted."));
         QVERIFY(!server->aurora->FindVolume(8));
         QVERIFY(ConsoleIdle);

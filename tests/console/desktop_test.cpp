@@ -1,0 +1,356 @@
+// frmRemoteConsole on the desktop, against nimbrel-server on loopback:
+// keys act on press (a key that closed a dialog stays there), F5, mnemonics
+// and the first focus; a refresh that keeps marks and place by connection
+// number while the server's list changes; captions that fit in both banks
+// and grids that take the room; the status line; names and states as screen
+// readers get them.
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <set>
+
+#include "common/qt/list_tools.h"
+#include "common/texts.h"
+#include "console/console_grid.h"
+#include "console/remote_console_form.h"
+#include "console/user_columns.h"
+#include "netmgt/server_table.h"
+#include "network/console_connect.h"
+#include "tests/console/console_fixture.h"
+
+using namespace nimbrel;
+using namespace nimbrel::testing;
+using console::ConsoleGrid;
+using console::RemoteConsoleForm;
+
+namespace {
+
+std::string UserOfRow(ConsoleGrid* grid, int row) { return grid->Text(row, 1 + console::kUserColumnName); }
+
+QString Plain(QString text) { return text.remove('&'); }
+
+// The connection number of a user on a server; "" when not connected.
+std::string ConnectionOf(ConsoleWorld& world, const std::string& server, const std::string& user) {
+    for (const auto& line : world.ControlLines("sessions " + server))
+        if (line.find(" user=" + user + " ") != std::string::npos) return line.substr(7, line.find(' ') - 7);
+    return {};
+}
+
+}  // namespace
+
+class ConsoleDesktopTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ConsoleWorld> world;
+    std::unique_ptr<ConsoleUi> ui;
+    std::unique_ptr<OpenConsole> open;
+
+    RemoteConsoleForm* Start(const std::string& server = "AURORA", bool keepPlace = false) {
+        open = StartConsole(server, kProtocolSmb, "SUPERVISOR", "NIMBREL", keepPlace);
+        return open->Form();
+    }
+
+private slots:
+    void initTestCase() {
+        world = std::make_unique<ConsoleWorld>();
+        QVERIFY2(world->Server().Running(), "nimbrel-server did not start");
+        ui = std::make_unique<ConsoleUi>();
+    }
+    void cleanupTestCase() {
+        ui.reset();
+        world.reset();
+    }
+    void init() {
+        ui->Reset();
+        SetTextBankOffsetForTests(0);
+    }
+    void cleanup() {
+        if (open && open->object) open->object->ConsoleTerminate();
+        open.reset();
+        const auto unexpected = ui->Unexpected();
+        if (ServerStructure.size() > 1 && ServerStructure[1].Status != 0) DisconnectServer(1, -1);
+        ui->Reset();
+        SetTextBankOffsetForTests(0);
+        for (const auto& line : world->ControlLines("sessions AURORA")) {
+            const auto name = line.find(" user=");
+            if (name != std::string::npos && line.compare(name + 6, 1, "U") == 0)
+                world->Control("disconnect AURORA " + line.substr(7, line.find(' ') - 7));
+        }
+        QCOMPARE(unexpected, std::vector<std::string>{});
+    }
+
+    // ---- Keyboard ----
+
+    // Space and Enter act when pressed; a release alone (the end of a key
+    // that closed a dialog above the grid) does nothing.
+    void keysActOnPressNotOnRelease_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("press");
+        QTest::addColumn<int>("activations");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("Enter pressed") << int(Qt::Key_Return) << true << 1 << false;
+        QTest::newRow("Enter released only") << int(Qt::Key_Return) << false << 0 << false;
+        QTest::newRow("Space pressed") << int(Qt::Key_Space) << true << 0 << true;
+        QTest::newRow("Space released only") << int(Qt::Key_Space) << false << 0 << false;
+    }
+    void keysActOnPressNotOnRelease() {
+        QFETCH(int, key);
+        QFETCH(bool, press);
+        QFETCH(int, activations);
+        QFETCH(bool, marked);
+        ConsoleGrid grid("GridTest", console::MarkColumn::Yes, nullptr);
+        grid.SetColumnCount(3);
+        for (int i = 0; i < 3; ++i) grid.SetMarkable(grid.AddRow());
+        connect(&grid, &ConsoleGrid::keyUp, &grid, [&grid](int k) { grid.HandleKeyUp(k); });
+        QSignalSpy activated(&grid, &ConsoleGrid::activated);
+        grid.SetRow(2);
+        if (press) QTest::keyPress(&grid, Qt::Key(key));
+        QTest::keyRelease(&grid, Qt::Key(key));
+        QCOMPARE(activated.count(), activations);
+        QCOMPARE(grid.IsMarked(2), marked);
+    }
+
+    // Enter on the message box's OK sends the message; its release, which
+    // lands on the users list below, opens no volumes popup.
+    void enterOnADialogsOkDoesNotActivateTheRowBelow() {
+        world->Control("connect AURORA UPAT 127.0.50.1 netware");
+        RemoteConsoleForm* form = Start();
+        QVERIFY(form);
+        form->tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabUsers);
+        ConsoleGrid* grid = form->GridUsers;
+        grid->SetRow(RowOfUser(grid, "UPAT"));
+        bool popup = false;
+        WhenDialogShows("frmSendMessageInputBox", [](QWidget* box) {
+            QTest::keyClicks(box->findChild<QLineEdit*>("TextMessage"), "hello");
+            QTest::keyPress(box, Qt::Key_Return);
+        });
+        form->c3dSendMessage_Click();
+        WhenDialogShows("frmUsersVolumes", [&popup](QWidget* w) {
+            popup = true;
+            w->close();
+        });
+        QTest::keyRelease(grid, Qt::Key_Return);
+        QTest::qWait(100);
+        QVERIFY(!popup);
+        QVERIFY(world->Control("messages AURORA " + ConnectionOf(*world, "AURORA", "UPAT")).find("hello") !=
+                std::string::npos);
+    }
+
+    void f5RefreshesAsTheButtonDoes_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("Refresh enabled") << true;
+        QTest::newRow("Refresh disabled") << false;
+    }
+    void f5RefreshesAsTheButtonDoes() {
+        QFETCH(bool, enabled);
+        RemoteConsoleForm* form = Start();
+        QVERIFY(form);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->c3dRefresh->setEnabled(enabled);
+        QSignalSpy clicked(form->c3dRefresh, &QToolButton::clicked);
+        QTest::keyClick(form, Qt::Key_F5);
+        QCOMPARE(clicked.count(), enabled ? 1 : 0);
+    }
+
+    // On each tab the shown tabs and buttons have mnemonics of their own, in
+    // both banks; a list's tab puts the keyboard on the list's first row.
+    void mnemonicsAreUniqueAndListsTakeTheFocus_data() {
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<int>("tab");
+        for (int bank : {0, int(kJapaneseBankOffset)}) {
+            const char* b = bank ? "ja" : "en";
+            QTest::newRow(qPrintable(QString("%1 users").arg(b))) << bank << int(RemoteConsoleForm::kTabUsers);
+            QTest::newRow(qPrintable(QString("%1 volumes").arg(b))) << bank << int(RemoteConsoleForm::kTabVolumes);
+        }
+    }
+    void mnemonicsAreUniqueAndListsTakeTheFocus() {
+        QFETCH(int, bank);
+        QFETCH(int, tab);
+        world->Control("connect AURORA UPAT 127.0.50.1 netware");
+        RemoteConsoleForm* form = Start();  // AURORA has jukeboxes: every volume button shows
+        QVERIFY(form);
+        SetTextBankOffsetForTests(bank);
+        form->SetConsoleCaptions();
+        form->tabRemoteConsole->setCurrentIndex(tab);
+        std::map<QKeySequence, QString> seen;
+        QStringList clashes;
+        auto note = [&](const QString& text) {
+            const QKeySequence key = QKeySequence::mnemonic(text);
+            if (key.isEmpty()) return;
+            if (seen.count(key)) clashes << seen[key] + " / " + text;
+            seen[key] = text;
+        };
+        for (int i = 0; i < form->tabRemoteConsole->count(); ++i) note(form->tabRemoteConsole->tabText(i));
+        for (QToolButton* b : form->p3dToolBar->findChildren<QToolButton*>())
+            if (b->isVisibleTo(form)) note(b->text());
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(", ")));
+        ConsoleGrid* grid = tab == RemoteConsoleForm::kTabUsers ? form->GridUsers : form->GridVolumes;
+        QCOMPARE(form->focusWidget(), static_cast<QWidget*>(grid));
+        QCOMPARE(grid->Row(), 1);
+    }
+
+    // ---- Refresh keeps the place ----
+
+    // Marked and scrolled down, the list is refreshed while a user above
+    // leaves: the mark, the current row and the top row stay with their
+    // users; the one who left is gone.
+    void refreshKeepsMarksAndPlaceByConnection() {
+        for (int i = 1; i <= 40; ++i) {
+            const QString name = QString("U%1").arg(i, 2, 10, QChar('0'));
+            world->Control(QString("connect AURORA %1 127.0.51.%2 netware").arg(name).arg(i).toStdString());
+        }
+        RemoteConsoleForm* form = Start();
+        QVERIFY(form);
+        form->tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabUsers);
+        ConsoleGrid* grid = form->GridUsers;
+        QVERIFY(grid->Rows() > 40);
+        grid->SetMarked(RowOfUser(grid, "U25"), true);
+        grid->SetRow(RowOfUser(grid, "U31"));
+        grid->SignedAllGridRow();
+        grid->scrollToItem(grid->item(RowOfUser(grid, "U28") - 1, 1), QAbstractItemView::PositionAtTop);
+        QApplication::processEvents();
+        const std::string top = UserOfRow(grid, grid->rowAt(0) + 1);
+        QVERIFY(top.rfind("U2", 0) == 0);
+        // U02 leaves under the open window.
+        world->Control("disconnect AURORA " + ConnectionOf(*world, "AURORA", "U02"));
+        form->c3dRefresh_Click();
+        QApplication::processEvents();
+        QCOMPARE(RowOfUser(grid, "U02"), 0);
+        QVERIFY(grid->IsMarked(RowOfUser(grid, "U25")));
+        QCOMPARE(grid->MarkedCount(), 1);
+        QCOMPARE(form->NumberOfSelectedUsers, std::int16_t{1});
+        QCOMPARE(UserOfRow(grid, grid->Row()), std::string("U31"));
+        QCOMPARE(UserOfRow(grid, grid->rowAt(0) + 1), top);
+    }
+
+    // ---- Layout ----
+
+    // At its least size and in either bank no caption is cut; a larger
+    // window gives the room to the grids.
+    void captionsFitInBothBanksAndGridsTakeTheRoom_data() {
+        QTest::addColumn<int>("bank");
+        QTest::newRow("en") << 0;
+        QTest::newRow("ja") << int(kJapaneseBankOffset);
+    }
+    void captionsFitInBothBanksAndGridsTakeTheRoom() {
+        QFETCH(int, bank);
+        RemoteConsoleForm* form = Start();
+        QVERIFY(form);
+        SetTextBankOffsetForTests(bank);
+        form->SetConsoleCaptions();
+        form->tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabVolumes);
+        form->resize(form->minimumSize());
+        QApplication::processEvents();
+        QStringList cut;
+        for (QToolButton* b : form->p3dToolBar->findChildren<QToolButton*>()) {
+            if (!b->isVisibleTo(form)) continue;
+            if (b->fontMetrics().horizontalAdvance(Plain(b->text())) > b->width()) cut << b->text();
+        }
+        QTabBar* bar = form->tabRemoteConsole->tabBar();
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->fontMetrics().horizontalAdvance(Plain(bar->tabText(i))) > bar->tabRect(i).width()) cut << bar->tabText(i);
+        for (QLabel* l : form->tabInformation->findChildren<QLabel*>())
+            if (l->isVisibleTo(form) && l->fontMetrics().horizontalAdvance(l->text()) > l->width()) cut << l->text();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
+        const QSize grid = form->GridVolumes->size();
+        form->resize(form->width() + 300, form->height() + 200);
+        QApplication::processEvents();
+        QCOMPARE(form->GridVolumes->width(), grid.width() + 300);
+        QCOMPARE(form->GridVolumes->height(), grid.height() + 200);
+    }
+
+    // The next console opens with the size and tab the last one closed with.
+    void sizeAndTabAreRememberedBetweenConsoles() {
+        RemoteConsoleForm* form = Start();
+        QVERIFY(form);
+        form->tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabUsers);
+        const QSize size = form->minimumSize() + QSize(40, 60);  // still on the 800-pixel offscreen screen
+        form->resize(size);
+        form->c3dClose_Click();
+        form = Start("AURORA", true);
+        QVERIFY(form);
+        QCOMPARE(form->size(), size);
+        QCOMPARE(form->tabRemoteConsole->currentIndex(), int(RemoteConsoleForm::kTabUsers));
+        QVERIFY(form->GridUsers->Rows() > 1);
+    }
+
+    // ---- Status line ----
+
+    void statusLineCountsAndTellsTheLastRefresh() {
+        world->Control("connect AURORA UPAT 127.0.50.1 netware");
+        RemoteConsoleForm* form = Start();
+        QVERIFY(form);
+        form->tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabUsers);
+        form->GridUsers->SetMarked(RowOfUser(form->GridUsers, "UPAT"), true);
+        const QTime before = QTime::currentTime().addSecs(-1);
+        form->c3dRefresh_Click();
+        QVERIFY(form->LastRefresh >= before);
+        const std::string expected = LoadText(1711, {{"|1", std::to_string(form->GridUsers->Rows() - 1)},
+                                                     {"|2", std::to_string(form->GridVolumes->Rows() - 1)},
+                                                     {"|3", "1"},
+                                                     {"|4", form->LastRefresh.toString("HH:mm:ss").toStdString()}});
+        QCOMPARE(form->lblConsoleStatus->text().toStdString(), expected);
+        QVERIFY(form->GridUsers->Rows() - 1 >= 2 && form->GridVolumes->Rows() - 1 > 0);
+    }
+
+    // ---- Screen readers ----
+
+    void screenReadersHearNamesAndMarks() {
+        world->Control("connect AURORA UPAT 127.0.50.1 netware");
+        RemoteConsoleForm* form = Start();
+        QVERIFY(form);
+        form->tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabUsers);
+        ConsoleGrid* grid = form->GridUsers;
+        const int row = RowOfUser(grid, "UPAT");
+        grid->SetMarked(row, true);
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(table && table->tableInterface());
+        QCOMPARE(table->text(QAccessible::Name), QString("Users List"));
+        QAccessibleInterface* mark = table->tableInterface()->cellAt(row - 1, 0);
+        QVERIFY(mark);
+        QVERIFY(mark->state().checkable);
+        QVERIFY(mark->state().checked);
+        QCOMPARE(mark->text(QAccessible::Name), QString("Marked"));
+        grid->SetMarked(row, false);
+        mark = table->tableInterface()->cellAt(row - 1, 0);
+        QVERIFY(!mark->state().checked);
+        // Values are read with their captions; the status lines and buttons have names.
+        const struct { const char* label; const char* name; } values[] = {
+            {"lblConnectedUsers", "Users Currently Connected"},
+            {"lblMaxVolumes", "Volumes Maximum Number"},
+            {"lblCacheHits", "Cache Hits"},
+            {"lblServerUpTime", "Server Up Time"},
+        };
+        for (const auto& v : values)
+            QCOMPARE(QAccessible::queryAccessibleInterface(form->InfoLabel(v.label))->text(QAccessible::Name),
+                     QString(v.name));
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->TextStatusLines)->text(QAccessible::Name),
+                 QString("Status lines"));
+        for (QToolButton* b : form->p3dToolBar->findChildren<QToolButton*>())
+            QVERIFY2(!QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name).isEmpty(),
+                     qPrintable(b->objectName()));
+        // Copy reads the mark cell by its name, and leaves hidden columns out.
+        form->GridUsers->SetMarked(row, true);
+        auto* tools = qt::ListTools::Of(grid);
+        QVERIFY(tools);
+        const TextRows rows = tools->VisibleRows(false);
+        QCOMPARE(rows.front().size(), std::size_t(grid->columnCount()));
+        QCOMPARE(rows[row][0], std::string("Marked"));
+    }
+};
+
+QTEST_MAIN(ConsoleDesktopTest)
+#include "desktop_test.moc"
