@@ -27,6 +27,9 @@ constexpr int kTextExport = 286;
 constexpr int kTextFind = 287;
 constexpr int kTextCsvFiles = 288;
 constexpr int kTextExportFailed = 289;
+// Titles of the destructive questions: the console's and the administrator's.
+constexpr int kTextAreYouSure = 290;
+constexpr int kTextAreYouSureQuestion = 291;
 
 // Installs a program's table (not copied: it must outlive every lookup).
 // Several tables may be installed; a later one wins for the same id.

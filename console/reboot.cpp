@@ -28,7 +28,7 @@ void RemoteConsoleForm::c3dReboot_Click() {
         const QLabel* shown = InfoLabel("lblConnectedUsers");
         const std::string question = LoadText(1613, {{"|1", server.ServerName}}) + "\n" +
                                      LoadText(1704, {{"|1", shown ? shown->text().toStdString() : "0"}});
-        if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, "Are You Sure") != kAnswerYes) return;
+        if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, LoadText(kTextAreYouSure)) != kAnswerYes) return;
         RemoteConsoleFillServerInfo();
         const QLabel* connected = InfoLabel("lblConnectedUsers");
         if (connected && connected->text().toInt() > 1) {

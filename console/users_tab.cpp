@@ -27,7 +27,6 @@ namespace nimbrel::console {
 
 namespace {
 
-constexpr const char* kAreYouSure = "Are You Sure";
 constexpr std::size_t kMaxMessage = 80;
 // A server that fails this many record reads in a row is gone: the scan
 // stops and the failure is reported once, instead of 250 silent timeouts.
@@ -182,7 +181,7 @@ void RemoteConsoleForm::c3dDisconnect_Click() {
             const std::string connection = Trim(GridUsers->Text(row, a + kUserColumnConnection));
             const std::string question =
                 LoadText(1602, {{"|1", user}}) + "\n" + LoadText(1705, {{"|1", connection}});
-            if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, kAreYouSure) != kAnswerYes) return false;
+            if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, LoadText(kTextAreYouSure)) != kAnswerYes) return false;
             const std::int32_t number = ConnectionNumberOfCell(GridUsers->Text(row, a + kUserColumnConnection));
             const std::int16_t result = fw::NetMgtDisconnectConnID(number);
             if (result != 0) {

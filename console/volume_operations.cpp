@@ -22,7 +22,6 @@
 namespace nimbrel::console {
 
 namespace {
-constexpr const char* kAreYouSure = "Are You Sure";
 constexpr std::size_t kMaxVolumeName = 32;
 
 std::string FailureLine(int result) { return LoadText(1851, {{"|1", std::to_string(result)}}); }
@@ -41,7 +40,7 @@ bool RemoteConsoleForm::DismountSingleVolume(int row) {
         Ui().MessageBox(LoadText(1628, {{"|1", name}}), kStyleInformation, "");
         return false;
     }
-    if (Ui().MessageBox(LoadText(1629, {{"|1", name}}) + "\n" + LoadText(1706), kStyleQuestionYesNo | kStyleDefaultSecond, kAreYouSure) !=
+    if (Ui().MessageBox(LoadText(1629, {{"|1", name}}) + "\n" + LoadText(1706), kStyleQuestionYesNo | kStyleDefaultSecond, LoadText(kTextAreYouSure)) !=
         kAnswerYes)
         return false;
     const std::string jukebox = GridVolumes->Text(row, kVolumeColumnJukebox);  // "-1": not in a jukebox
@@ -99,7 +98,7 @@ bool RemoteConsoleForm::ReplaceSingleVolume(std::int16_t v, int row) {
         Ui().MessageBox(LoadText(1631, {{"|1", name}}), kStyleExclamation, "");
         return false;
     }
-    if (Ui().MessageBox(LoadText(1632, {{"|1", name}}) + "\n" + LoadText(1707), kStyleQuestionYesNo | kStyleDefaultSecond, kAreYouSure) !=
+    if (Ui().MessageBox(LoadText(1632, {{"|1", name}}) + "\n" + LoadText(1707), kStyleQuestionYesNo | kStyleDefaultSecond, LoadText(kTextAreYouSure)) !=
         kAnswerYes)
         return false;
     const auto j = static_cast<std::int16_t>(Number(GridVolumes->Text(row, kVolumeColumnJukebox)));

@@ -127,7 +127,7 @@ void GroupListForm::c3dDel_Click() {
         if (const std::optional<int> members = MemberCount(chosen); members && *members > 0)
             question += "\n\n" + LoadText(rows.size() == 1 ? 1450 : 1451, {{"|1", std::to_string(*members)}});
         // No is the default: an Enter meant for the list deletes nothing.
-        if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, "Are you sure?") != kAnswerYes)
+        if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, LoadText(kTextAreYouSureQuestion)) != kAnswerYes)
             return;
         EnterBusy();
         std::vector<std::string> names;

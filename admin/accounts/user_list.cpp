@@ -129,7 +129,7 @@ void UserListForm::c3dDel_Click() {
         // What the deletion leaves behind, where the list knows it.
         if (names.size() == 1 && !homeDirectory.empty()) question += "\n\n" + LoadText(1452, {{"|1", homeDirectory}});
         // No is the default: an Enter meant for the list deletes nobody.
-        if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, "Are you sure?") != kAnswerYes)
+        if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, LoadText(kTextAreYouSureQuestion)) != kAnswerYes)
             return;
         EnterBusy();
         for (const std::string& name : names) LastResult = NetMgtDeleteUserAccount(SelectedServer, name);

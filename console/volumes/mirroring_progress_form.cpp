@@ -48,6 +48,7 @@ frmMirroringProgress::frmMirroringProgress(MirrorplexTracker& callingForm, QWidg
 
 void frmMirroringProgress::Form_Load(const std::string& volumeName) {
     ApplyDisplayFont(this);
+    ApplyCaption(cancel_, 257);
     const std::string caption = LoadText(1627, {{"|1", Trimmed(volumeName)}});
     if (!caption.empty()) setWindowTitle(QString::fromStdString(caption));
     adjustSize();
@@ -81,7 +82,7 @@ void frmMirroringProgress::cmdCancel_Click() {
         TraceScope trace(kForm, "cmdCancel_Click");
         SetTopmost(false);
         const std::string question = LoadText(1680) + "\n" + LoadText(1708, {{"|1", std::to_string(Percent())}});
-        if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, "Are You Sure") != kAnswerYes) {
+        if (Ui().MessageBox(question, kStyleQuestionYesNo | kStyleDefaultSecond, LoadText(kTextAreYouSure)) != kAnswerYes) {
             if (self) SetTopmost(true);
             return;
         }

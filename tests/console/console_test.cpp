@@ -443,8 +443,7 @@ private slots:
         QCOMPARE(ui->Boxes().size(), std::size_t{3});
         QCOMPARE(ui->Boxes()[0].title, std::string("Are You Sure"));
         // No is the default (Enter disconnects nobody), and the question says what ends.
-        QCOMPARE(ui->Boxes()[0].style, static_cast<int>(kStyleQuestionYesNo));
-        QCOMPARE(ui->Boxes()[0].defaultAnswer, static_cast<int>(kAnswerNo));
+        QCOMPARE(ui->Boxes()[0].style, static_cast<int>(kStyleQuestionYesNo | kStyleDefaultSecond));
         QCOMPARE(ui->Boxes()[2].text, LoadText(1602, {{"|1", "KIM"}}) + "\n" +
                                           LoadText(1705, {{"|1", std::to_string(ConnectionNumberOfRow(form, "KIM"))}}));
         QCOMPARE(SessionCount(*world, "AURORA"), sessions - 2);
@@ -647,8 +646,7 @@ private slots:
         form->c3dReboot_Click();
         QCOMPARE(form->UserConnectionID, id);
         // No is the default, and the question says how many are connected.
-        QCOMPARE(ui->Boxes()[2].style, static_cast<int>(kStyleQuestionYesNo));
-        QCOMPARE(ui->Boxes()[2].defaultAnswer, static_cast<int>(kAnswerNo));
+        QCOMPARE(ui->Boxes()[2].style, static_cast<int>(kStyleQuestionYesNo | kStyleDefaultSecond));
         QCOMPARE(ui->Boxes()[2].text, LoadText(1613, {{"|1", "BOREAS"}}) + "\n" +
                                           LoadText(1704, {{"|1", std::to_string(connected)}}));
         QCOMPARE(ui->Boxes().back().text, LoadText(1614));
