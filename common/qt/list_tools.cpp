@@ -27,7 +27,7 @@ constexpr int kNarrowestVisibleColumn = 4;
 
 }  // namespace
 
-ListTools::ListTools(QAbstractItemView* view) : QObject(view), view_(view) {
+ListTools::ListTools(QAbstractItemView* view) : QObject(view), view_(view), viewObject_(view) {
     setObjectName(view->objectName() + "Tools");
     copy_ = new QAction(Text(kTextCopy), this);
     copy_->setShortcut(QKeySequence::Copy);
@@ -80,13 +80,18 @@ void ListTools::SetFilter(const QString& text) {
 
 QString ListTools::Filter() const { return text_; }
 
+// The view deletes its model among its children, after its own destructor
+// ran: the model's last signals then reach a view that is only a QWidget.
+bool ListTools::ViewAlive() const { return qobject_cast<QAbstractItemView*>(viewObject_) != nullptr; }
+
 void ListTools::Reapply() {
+    if (!ViewAlive()) return;
     const int rows = view_->model()->rowCount();
     if (rows > 0) FilterRows(0, rows - 1);
 }
 
 void ListTools::FilterRows(int first, int last) {
-    if (first < 0) return;
+    if (first < 0 || !ViewAlive()) return;
     for (int row = first; row <= last; ++row) {
         const bool hide = !RowMatches(row);
         if (auto* table = qobject_cast<QTableView*>(view_)) {

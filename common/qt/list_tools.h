@@ -74,7 +74,10 @@ private:
     std::vector<int> VisibleColumns() const;
     bool IsTable() const;
 
+    bool ViewAlive() const;
+
     QAbstractItemView* view_;
+    QObject* viewObject_;  // the same object, safe to ask while it is destroyed
     QLineEdit* filter_ = nullptr;
     QString text_;
     QList<QAction*> rowActions_;

@@ -93,6 +93,20 @@ private slots:
         QCOMPARE(VisibleRowCount(*table), 2001);
     }
 
+    // The tools are the view's child and outlive its own destructor: the
+    // model's last signals must not reach the half-destroyed view (the
+    // sanitizer build catches the call).
+    void aViewDeletedWithItsToolsEndsQuietly() {
+        auto* table = new QTableWidget;
+        Fill(*table, Range(1, 20));
+        auto* tools = new ListTools(table);
+        tools->SetFilter("USER001");
+        QCOMPARE(VisibleRowCount(*table), 10);
+        QPointer<ListTools> watch(tools);
+        delete table;
+        QVERIFY(watch.isNull());
+    }
+
     void copyAndExportTakeTheVisibleRowsAndColumnsWithTheHeader() {
         QTableWidget table;
         table.setObjectName("GridVolumes");
