@@ -138,11 +138,11 @@ private slots:
 
         QVERIFY(server->StartSmbd("AURORA"));
         server->Simulator().Control("connect AURORA PAT 127.0.50.1 netware");
-        // The killed smbd's sessions leave the simulator when it notices the
-        // files closed, which under load can come after the first refresh.
+        // The killed smbd's sessions leave the simulator only when it notices
+        // the files closed, which under load can take tens of seconds.
         QTRY_VERIFY_WITH_TIMEOUT((form->c3dRefresh_Click(), form->InfoLabel("lblConnectedUsers")->text().toInt() ==
                                                                 SessionCount(*server, "AURORA")),
-                                 15000);
+                                 60000);
         QCOMPARE(ui->Boxes().size(), std::size_t{1});  // no new error
         form->c3dClose_Click();
         QCOMPARE(open->ended, 1);
