@@ -381,8 +381,8 @@ void RemoteConsoleForm::ArrangeToolbarButtons() {
     TraceScope trace(kFormName, "ArrangeToolbarButtons");
     // The layout's order: Refresh, Reboot, a gap, the tab's operations, and Close at the far end.
     if (toolbarLayout_) {
-        while (toolbarLayout_->takeAt(0)) {
-        }
+        // takeAt hands the item over: delete it (the button stays).
+        while (QLayoutItem* item = toolbarLayout_->takeAt(0)) delete item;
         toolbarLayout_->addWidget(c3dRefresh);
         toolbarLayout_->addWidget(c3dReboot);
         toolbarLayout_->addSpacing(Px(120));

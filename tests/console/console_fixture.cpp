@@ -66,7 +66,8 @@ int RowOfUser(console::ConsoleGrid* grid, const std::string& user) {
 }
 
 void WhenDialogShows(const char* name, std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
+    // The application owns it, so a test that ends before it fires leaks nothing.
+    auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     auto tries = std::make_shared<int>(500);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, name, act, tries] {
