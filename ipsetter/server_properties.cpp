@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <map>
+#include <optional>
+
 #include "common/helpers.h"
 #include "common/qt/qt_ui.h"
 #include "common/texts.h"
@@ -26,6 +29,22 @@ namespace {
 constexpr int kNameCharacters = 16;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The address check's finding in the bank's words (nimbrel says it in English
+// through dg::AddressFaultText); |1 the address, |2 the mask, |3 the router.
+std::string AddressFaultMessage(dg::AddressFault fault, const dg::Ipv4Address& ip, const dg::Ipv4Address& mask,
+                                const std::optional<dg::Ipv4Address>& router) {
+    const std::map<dg::AddressFault, int> ids = {
+        {dg::AddressFault::kMaskNotContiguous, 607},     {dg::AddressFault::kMaskEmpty, 608},
+        {dg::AddressFault::kNetworkAddress, 609},        {dg::AddressFault::kBroadcastAddress, 610},
+        {dg::AddressFault::kRouterNetworkAddress, 611},  {dg::AddressFault::kRouterBroadcastAddress, 612},
+    };
+    const auto id = ids.find(fault);
+    if (id == ids.end()) return "";
+    return LoadText(id->second, {{"|1", dg::IpAddressText(ip)},
+                                 {"|2", dg::IpAddressText(mask)},
+                                 {"|3", router ? dg::IpAddressText(*router) : std::string()}});
+}
 
 // A text box shows a byte field up to its first zero character.
 QString FieldText(const std::array<std::uint8_t, 16>& field) {
@@ -188,7 +207,7 @@ void frmServerProperties::cmdOK_Click() {
     // the network's own address nor its broadcast address.
     const auto router = hasRouter ? std::optional<dg::Ipv4Address>(record.router) : std::nullopt;
     if (auto fault = dg::CheckIpSettings(record.ipAddress, record.ipMask, router); fault != dg::AddressFault::kNone) {
-        Ui().MessageBox(dg::AddressFaultText(fault, record.ipAddress, record.ipMask, router), kStyleExclamation, "");
+        Ui().MessageBox(AddressFaultMessage(fault, record.ipAddress, record.ipMask, router), kStyleExclamation, "");
         const bool routerAtFault =
             fault == dg::AddressFault::kRouterNetworkAddress || fault == dg::AddressFault::kRouterBroadcastAddress;
         const bool maskAtFault = fault == dg::AddressFault::kMaskNotContiguous || fault == dg::AddressFault::kMaskEmpty;

@@ -259,41 +259,56 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("bank");
         const QString tooLong = "Server name is too long.\nServer name cannot be longer than 16 characters.";
-        QTest::newRow("name 17") << "txtServerName" << "ABCDEFGHIJKLMNOPQ" << tooLong;
-        QTest::newRow("name blank") << "txtServerName" << "   " << "Server name must be defined.";
+        QTest::newRow("name 17") << "txtServerName" << "ABCDEFGHIJKLMNOPQ" << tooLong << 0;
+        QTest::newRow("name blank") << "txtServerName" << "   " << "Server name must be defined." << 0;
         QTest::newRow("domain 17") << "txtDomainName" << "abcdefghijklmnopq"
-                                   << "Domain name is too long.\nDomain name cannot be longer than 16 characters.";
-        QTest::newRow("domain empty") << "txtDomainName" << "" << "Domain name must be defined.";
-        QTest::newRow("ip 256") << "txtIPAddress" << "10.0.0.256" << "IP address is not valid.";
-        QTest::newRow("ip all ones") << "txtIPAddress" << "255.255.255.255" << "IP address is not valid.";
-        QTest::newRow("ip short form") << "txtIPAddress" << "10.1" << "IP address is not valid.";
-        QTest::newRow("ip hex") << "txtIPAddress" << "0x0A.0.0.1" << "IP address is not valid.";
-        QTest::newRow("ip five parts") << "txtIPAddress" << "10.0.0.1.5" << "IP address is not valid.";
-        QTest::newRow("mask all ones") << "txtIPMask" << "255.255.255.255" << "IP mask is not valid.";
-        QTest::newRow("mask text") << "txtIPMask" << "mask" << "IP mask is not valid.";
-        QTest::newRow("router short") << "txtRouterAddress" << "127.0.10" << "Router IP address is not valid.";
+                                   << "Domain name is too long.\nDomain name cannot be longer than 16 characters." << 0;
+        QTest::newRow("domain empty") << "txtDomainName" << "" << "Domain name must be defined." << 0;
+        QTest::newRow("ip 256") << "txtIPAddress" << "10.0.0.256" << "IP address is not valid." << 0;
+        QTest::newRow("ip all ones") << "txtIPAddress" << "255.255.255.255" << "IP address is not valid." << 0;
+        QTest::newRow("ip short form") << "txtIPAddress" << "10.1" << "IP address is not valid." << 0;
+        QTest::newRow("ip hex") << "txtIPAddress" << "0x0A.0.0.1" << "IP address is not valid." << 0;
+        QTest::newRow("ip five parts") << "txtIPAddress" << "10.0.0.1.5" << "IP address is not valid." << 0;
+        QTest::newRow("mask all ones") << "txtIPMask" << "255.255.255.255" << "IP mask is not valid." << 0;
+        QTest::newRow("mask text") << "txtIPMask" << "mask" << "IP mask is not valid." << 0;
+        QTest::newRow("router short") << "txtRouterAddress" << "127.0.10" << "Router IP address is not valid." << 0;
         // The combination, with AURORA's other values (127.0.10.20, 255.255.255.0, router 127.0.10.1).
         QTest::newRow("mask with a gap") << "txtIPMask" << "255.0.255.0"
                                          << "The IP mask 255.0.255.0 is not contiguous: its one bits must all come "
-                                            "before its zero bits.";
+                                            "before its zero bits." << 0;
         QTest::newRow("ip network address") << "txtIPAddress" << "127.0.10.0"
                                             << "The IP address 127.0.10.0 is the network address of its network "
-                                               "(mask 255.255.255.0).";
+                                               "(mask 255.255.255.0)." << 0;
         QTest::newRow("ip broadcast address") << "txtIPAddress" << "127.0.10.255"
                                               << "The IP address 127.0.10.255 is the broadcast address of its "
-                                                 "network (mask 255.255.255.0).";
+                                                 "network (mask 255.255.255.0)." << 0;
         QTest::newRow("router broadcast") << "txtRouterAddress" << "127.0.10.255"
                                           << "The router IP address 127.0.10.255 is the broadcast address of the "
-                                             "server's network (mask 255.255.255.0).";
+                                             "server's network (mask 255.255.255.0)." << 0;
+        // The same findings in the Japanese bank.
+        QTest::newRow("Japanese: mask with a gap")
+            << "txtIPMask" << "255.0.255.0"
+            << QString::fromUtf8("IPマスク 255.0.255.0 は連続していません。1 のビットはすべて 0 のビットより前に置く必要があります。")
+            << int(kJapaneseBankOffset);
+        QTest::newRow("Japanese: router network address")
+            << "txtRouterAddress" << "127.0.10.0"
+            << QString::fromUtf8("ルータIPアドレス 127.0.10.0 はサーバのネットワークのネットワークアドレスです (マスク 255.255.255.0)。")
+            << int(kJapaneseBankOffset);
     }
 
     void propertiesValidation() {
         QFETCH(QString, box);
         QFETCH(QString, text);
         QFETCH(QString, message);
+        QFETCH(int, bank);
         StartAll();
         SelectPosition(0);
+        SetTextBankOffsetForTests(bank);
+        struct BackToEnglish {
+            ~BackToEnglish() { SetTextBankOffsetForTests(0); }
+        } backToEnglish;
         frmServerProperties dialog(*form_);
         QVERIFY(dialog.FormLoad());
         dialog.show();
