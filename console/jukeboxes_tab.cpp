@@ -2,8 +2,11 @@
 // one row per changer; the Mount button and the relay of the server's dialog
 // screens during jukebox operations.
 #include <QFontMetrics>
+
+#include <algorithm>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 #include "common/helpers.h"
@@ -44,10 +47,18 @@ void RemoteConsoleForm::SetJukeboxGridInitializationProperties() {
     const int ids[] = {1583, 1584, 1585};
     for (int i = 0; i < 3; ++i) GridJukeboxes->SetHeader(1 + i, LoadText(ids[i]));
     GridJukeboxes->SetHeader(0, " ");
+    // The mark column is there but too narrow to see or click: hidden, so no
+    // stray click marks a row and no screen reader meets an empty cell.
+    GridJukeboxes->HideColumn(0);
+    // The number column is as wide as the design gives it, or as its caption
+    // needs in the bank ("番号").
+    const QHeaderView* header = GridJukeboxes->horizontalHeader();
+    const int captionPx = header->fontMetrics().horizontalAdvance(QString::fromStdString(LoadText(ids[0]))) +
+                          2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+    const int numberPx = std::max(Px(kNumberWidthTwips), captionPx);
     const int rest = GridJukeboxes->width() - 2 * GridJukeboxes->frameWidth() -
-                     GridJukeboxes->verticalScrollBar()->sizeHint().width() - Px(kNumberWidthTwips) - 1;
-    GridJukeboxes->setColumnWidth(0, 1);  // the mark column is there but too narrow to see
-    GridJukeboxes->setColumnWidth(1, Px(kNumberWidthTwips));
+                     GridJukeboxes->verticalScrollBar()->sizeHint().width() - numberPx;
+    GridJukeboxes->setColumnWidth(1, numberPx);
     GridJukeboxes->setColumnWidth(2, rest / 3);
     GridJukeboxes->setColumnWidth(3, rest - rest / 3);
     for (int c = 4; c < kColumns; ++c) GridJukeboxes->HideColumn(c);

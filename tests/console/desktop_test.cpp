@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -270,6 +271,36 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(form->GridVolumes->width(), grid.width() + 300);
         QCOMPARE(form->GridVolumes->height(), grid.height() + 200);
+    }
+
+    // The jukeboxes' grid shows its three captions whole in either bank, and
+    // its unused mark column is neither clickable nor heard.
+    void jukeboxCaptionsFitAndTheMarkColumnIsHidden_data() { captionsFitInBothBanksAndGridsTakeTheRoom_data(); }
+    void jukeboxCaptionsFitAndTheMarkColumnIsHidden() {
+        QFETCH(int, bank);
+        SetTextBankOffsetForTests(bank);
+        RemoteConsoleForm* form = Start();
+        QVERIFY(form);
+        form->tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabVolumes);
+        ConsoleGrid* grid = form->GridJukeboxes;
+        QVERIFY(grid->isVisibleTo(form) && grid->Rows() > 1);
+        QVERIFY(grid->isColumnHidden(0));
+        QHeaderView* header = grid->horizontalHeader();
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int column = 1; column <= 3; ++column) {
+            const QString caption = QString::fromStdString(grid->Header(column));
+            QVERIFY2(header->fontMetrics().horizontalAdvance(caption) + margins <= grid->columnWidth(column),
+                     qPrintable(caption));
+        }
+        // Screen readers pass over the hidden mark cell and read the number.
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(table && table->tableInterface());
+        QAccessibleInterface* mark = table->tableInterface()->cellAt(0, 0);
+        QAccessibleInterface* number = table->tableInterface()->cellAt(0, 1);
+        QVERIFY(mark && number);
+        QVERIFY(mark->state().invisible);
+        QVERIFY(!number->state().invisible);
+        QCOMPARE(number->text(QAccessible::Name), QString::fromStdString(grid->Text(1, 1)));
     }
 
     // The next console opens with the size and tab the last one closed with.
