@@ -88,12 +88,16 @@ void ListTools::Reapply() {
     if (!ViewAlive()) return;
     const int rows = view_->model()->rowCount();
     if (rows > 0) FilterRows(0, rows - 1);
+    if (text_.isEmpty()) hidRows_ = false;
 }
 
 void ListTools::FilterRows(int first, int last) {
     if (first < 0 || !ViewAlive()) return;
+    // Without a filter the only work is to show what an earlier one hid.
+    if (text_.isEmpty() && !hidRows_) return;
     for (int row = first; row <= last; ++row) {
         const bool hide = !RowMatches(row);
+        hidRows_ = hidRows_ || hide;
         if (auto* table = qobject_cast<QTableView*>(view_)) {
             if (table->isRowHidden(row) != hide) table->setRowHidden(row, hide);
         } else if (auto* list = qobject_cast<QListView*>(view_)) {
@@ -204,14 +208,24 @@ QList<QAction*> ListTools::MenuActions() const {
 }
 
 bool ListTools::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == filter_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !filter_->text().isEmpty()) {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == filter_ && key->key() == Qt::Key_Escape && !filter_->text().isEmpty()) {
         filter_->clear();
         return true;
     }
-    if (watched == view_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    // Down leaves the find box for the rows it narrowed.
+    if (watched == filter_ && key->key() == Qt::Key_Down && ViewAlive()) {
+        view_->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (watched == view_ && key->matches(QKeySequence::Copy)) {
         Copy();
+        return true;
+    }
+    if (watched == view_ && key->matches(QKeySequence::Find) && filter_ && filter_->isVisible()) {
+        filter_->setFocus(Qt::ShortcutFocusReason);
+        filter_->selectAll();
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -4,6 +4,7 @@
 // - FilterBox(): a line edit the owner puts in its layout; typing hides the
 //   rows whose visible cells do not contain the text (any case), Escape
 //   clears it. Rows added or changed later are filtered as they come.
+//   Ctrl+F on the view goes to the box, Down in the box back to the view.
 // - Ctrl+C on the view copies the selected visible rows (all visible rows
 //   when none is selected) as tab-separated text, a table's header first.
 // - Export... writes the visible rows and columns as CSV (UTF-8) to a file
@@ -80,6 +81,7 @@ private:
     QObject* viewObject_;  // the same object, safe to ask while it is destroyed
     QLineEdit* filter_ = nullptr;
     QString text_;
+    bool hidRows_ = false;  // some row may still be hidden by a filter
     QList<QAction*> rowActions_;
     QAction* copy_ = nullptr;
     QAction* export_ = nullptr;

@@ -93,6 +93,30 @@ private slots:
         QCOMPARE(VisibleRowCount(*table), 2001);
     }
 
+    // The keyboard reaches the find box from the list and comes back.
+    void ctrlFGoesToTheFindBoxAndDownComesBack() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* table = new QTableWidget(&window);
+        table->setObjectName("GridUsers");
+        Fill(*table, Range(1, 30));
+        ListTools tools(table);
+        layout->addWidget(tools.FilterBox());
+        layout->addWidget(table);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        tools.SetFilter("old");
+        table->setFocus();
+        QTest::keySequence(table, QKeySequence::Find);
+        QCOMPARE(QApplication::focusWidget(), tools.FilterBox());
+        QCOMPARE(tools.FilterBox()->selectedText(), QString("old"));
+        QTest::keyClicks(tools.FilterBox(), "user002");
+        QCOMPARE(VisibleRowCount(*table), 10);
+        QTest::keyClick(tools.FilterBox(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), table);
+    }
+
     // The tools are the view's child and outlive its own destructor: the
     // model's last signals must not reach the half-destroyed view (the
     // sanitizer build catches the call).
