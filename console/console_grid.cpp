@@ -123,19 +123,38 @@ std::string ConsoleGrid::Header(int column) const {
     return item ? item->text().toStdString() : std::string();
 }
 
-QTableWidgetItem* ConsoleGrid::Cell(int row, int column) {
-    if (row < 1 || row > rowCount() || column < 0 || column >= columnCount()) return nullptr;
-    auto* it = item(row - 1, column);
-    if (!it) {
-        it = new GridItem;
-        it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        setItem(row - 1, column, it);
-    }
-    return it;
+namespace {
+// Left and centred vertically is the views' default: no alignment is stored
+// per cell (a long list has thousands).
+QTableWidgetItem* NewCell() { return new GridItem; }
+}  // namespace
+
+ConsoleGrid::RowChange::RowChange(ConsoleGrid& grid, int row)
+    : grid_(grid), row_(row), wasBlocked_(grid.model()->blockSignals(true)) {}
+
+ConsoleGrid::RowChange::~RowChange() {
+    QAbstractItemModel* model = grid_.model();
+    model->blockSignals(wasBlocked_);
+    if (wasBlocked_ || row_ < 1 || row_ > grid_.rowCount() || grid_.columnCount() == 0) return;
+    emit model->dataChanged(model->index(row_ - 1, 0), model->index(row_ - 1, grid_.columnCount() - 1));
 }
 
+bool ConsoleGrid::IsCell(int row, int column) const {
+    return row >= 1 && row <= rowCount() && column >= 0 && column < columnCount();
+}
+
+// A new cell is given its text before it joins the table: a change to an
+// item already in the table makes the model look the item up among all the
+// others, which made filling a long list quadratic.
 void ConsoleGrid::SetText(int row, int column, const std::string& text) {
-    if (auto* it = Cell(row, column)) it->setText(QString::fromStdString(text));
+    if (!IsCell(row, column)) return;
+    if (auto* it = item(row - 1, column)) {
+        it->setText(QString::fromStdString(text));
+        return;
+    }
+    auto* it = NewCell();
+    it->setText(QString::fromStdString(text));
+    setItem(row - 1, column, it);
 }
 
 std::string ConsoleGrid::Text(int row, int column) const {
@@ -220,9 +239,15 @@ void ConsoleGrid::SetMarkPicture(QTableWidgetItem* item, bool marked) {
 }
 
 void ConsoleGrid::SetMarkable(int row) {
-    if (!HasMarkColumn()) return;
+    if (!HasMarkColumn() || !IsCell(row, 0)) return;
     if (IsMarked(row)) --marked_;
-    if (auto* it = Cell(row, 0)) SetMarkPicture(it, false);
+    if (auto* it = item(row - 1, 0)) {
+        SetMarkPicture(it, false);
+        return;
+    }
+    auto* it = NewCell();  // made whole before it joins the table, as in SetText
+    SetMarkPicture(it, false);
+    setItem(row - 1, 0, it);
 }
 
 bool ConsoleGrid::HasPicture(int row) const {

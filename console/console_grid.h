@@ -11,7 +11,7 @@
 //   picture's "handle"); the grid keeps the count of marked rows
 //   (MarkedCount) in step with every change. A row without a picture
 //   (a DOS or virtual volume) can never be marked. Data columns are numbered
-//   as the Parts number them: 1.. with a mark column, 0.. without one.
+//   as the handlers number them: 1.. with a mark column, 0.. without one.
 // - Keys act on key press (keyUp() is emitted then, under the handlers' old
 //   name): the release of a key that closed a dialog never reaches a grid.
 // - Marking: ToggleMark(row) on a data row only; Space on a row and a
@@ -71,6 +71,21 @@ public:
     int SelectionEndRow() const;
 
     // ---- Cells ----
+    // While it lives, the cells of one row change without a signal each; the
+    // views hear of the whole row once at its end. Nothing that runs events
+    // (a request to the server) may happen while it lives.
+    class RowChange {
+    public:
+        RowChange(ConsoleGrid& grid, int row);
+        ~RowChange();
+        RowChange(const RowChange&) = delete;
+        RowChange& operator=(const RowChange&) = delete;
+
+    private:
+        ConsoleGrid& grid_;
+        int row_;
+        bool wasBlocked_;
+    };
     void SetColumnCount(int columns);  // all columns, the mark column included
     void SetHeader(int column, const std::string& text);
     std::string Header(int column) const;
@@ -140,7 +155,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QTableWidgetItem* Cell(int row, int column);
+    bool IsCell(int row, int column) const;
     int RowHeightPx() const;
 
     void SetMarkPicture(QTableWidgetItem* item, bool marked);

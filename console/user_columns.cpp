@@ -56,6 +56,7 @@ std::string LoginTimeText(const ConnectionRecord& r) {
 void AddUserToGrid(const ConnectionRecord& r, ConsoleGrid& grid, std::int32_t ownConnection) {
     const int row = grid.AddRow();
     const int a = grid.FirstDataColumn();
+    ConsoleGrid::RowChange change(grid, row);
     if (grid.HasMarkColumn()) grid.SetMarkable(row);
     std::string number = std::to_string(r.ConnectionNumber);
     if (r.ConnectionNumber == ownConnection) number += " *";

@@ -29,6 +29,9 @@ std::string VolumeDescription(const VolumeRecord& v, const std::optional<std::st
 
 void ChangeVolumeGrid(const VolumeRecord& v, ConsoleGrid& grid, int row, const VolumeRowOptions& options) {
     const int a = grid.FirstDataColumn();
+    // A DOS volume's path is asked of the server: before the row changes.
+    const std::string description = VolumeDescription(v, options.path, &NetMgtGetVolumePath, options.serverIndex);
+    ConsoleGrid::RowChange change(grid, row);
     const std::string type = DeviceTypeText(v.DeviceType);
     grid.SetText(row, a + kVolumeColumnType, type);
     if (grid.HasMarkColumn() && type != "DOS" && type != "Virtual" && !grid.HasPicture(row)) grid.SetMarkable(row);
@@ -36,8 +39,7 @@ void ChangeVolumeGrid(const VolumeRecord& v, ConsoleGrid& grid, int row, const V
     std::string name = BytesToText(v.VolumeName);
     name = name.substr(0, name.find('\0'));
     grid.SetText(row, a + kVolumeColumnName, name);
-    grid.SetText(row, a + kVolumeColumnDescription,
-                 VolumeDescription(v, options.path, &NetMgtGetVolumePath, options.serverIndex));
+    grid.SetText(row, a + kVolumeColumnDescription, description);
     if (grid.HasMarkColumn()) {
         grid.SetText(row, kVolumeColumnNumber, std::to_string(v.VolumeNumber));
         grid.SetText(row, kVolumeColumnAux, std::to_string(v.VolumeAux));

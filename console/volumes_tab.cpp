@@ -53,10 +53,7 @@ void RemoteConsoleForm::RefreshVolumesList() {
         // The places and the volume marks follow the volume names and jukebox numbers.
         ConsoleGrid& volumes = *GridVolumes;
         qt::KeepPlace volumesPlace(
-            &volumes,
-            [&volumes](int row) {
-                return QString::fromStdString(volumes.Text(row + 1, volumes.FirstDataColumn() + kVolumeColumnName));
-            },
+            &volumes, qt::KeyColumn(&volumes, volumes.FirstDataColumn() + kVolumeColumnName),
             [&volumes](int row) { return volumes.IsMarked(row + 1); },
             [&volumes](int row, bool marked) { volumes.SetMarked(row + 1, marked); });
         qt::KeepPlace jukeboxesPlace(GridJukeboxes, qt::KeyColumn(GridJukeboxes, 1));
