@@ -63,7 +63,7 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
     b->setAutoRaise(false);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setGeometry(Px(left), 0, Px(kButtonWidth), Px(kToolbarHeight));
-    // The Part's size is the least; a longer caption (another bank, a larger font) widens the button.
+    // The designed size is the least; a longer caption (another bank, a larger font) widens the button.
     b->setMinimumSize(Px(kButtonWidth), Px(kToolbarHeight));
     b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return b;
@@ -104,7 +104,7 @@ void RemoteConsoleForm::BuildControls() {
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     const int width = Px(kFormWidth);
     const int height = Px(kToolbarHeight) + Px(kTabHeight) + Px(kStatusHeight);
-    // The Part's size is the default and the least; the window resizes and the grids take the room.
+    // The designed size is the default and the least; the window resizes and the grids take the room.
     resize(width, height);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

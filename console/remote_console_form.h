@@ -217,7 +217,7 @@ protected:
 
 private:
     void BuildControls();
-    // Minimum size: the Part's size, or more when the captions need it.
+    // Minimum size: the designed size, or more when the captions need it.
     void FitMinimumSize();
     QHBoxLayout* toolbarLayout_ = nullptr;
     void BuildToolbar();

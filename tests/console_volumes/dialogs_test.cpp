@@ -485,7 +485,7 @@ private slots:
         for (QWidget* w : window->findChildren<QWidget*>()) {
             const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
                                  qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w);
-            if (!control || w->parent() != window.get() && !w->isVisibleTo(window.get())) continue;
+            if (!control || (w->parent() != window.get() && !w->isVisibleTo(window.get()))) continue;
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
             if (!a || a->text(QAccessible::Name).trimmed().isEmpty()) unnamed << w->objectName();
             auto* tool = qobject_cast<QToolButton*>(w);

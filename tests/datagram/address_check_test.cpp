@@ -39,8 +39,9 @@ TEST_P(AddressCheck, FindsTheFault) {
     // Every fault has words naming the address at fault; usable settings have none.
     const std::string text = dg::AddressFaultText(c.fault, c.ip, c.mask, c.router);
     EXPECT_EQ(text.empty(), c.fault == dg::AddressFault::kNone) << text;
-    if (c.fault == dg::AddressFault::kNetworkAddress || c.fault == dg::AddressFault::kBroadcastAddress)
+    if (c.fault == dg::AddressFault::kNetworkAddress || c.fault == dg::AddressFault::kBroadcastAddress) {
         EXPECT_NE(text.find(dg::IpAddressText(c.ip)), std::string::npos) << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Datagram, AddressCheck, ::testing::ValuesIn(kCases),

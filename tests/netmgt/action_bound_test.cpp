@@ -170,7 +170,9 @@ TEST_F(ActionBoundTest, SlowTransfersLeaveTheWindowsRunning) {
             EXPECT_EQ(slow.threads[i] != std::this_thread::get_id(), c.offThread[i]) << "query " << i;
             // A transfer off this thread is waited out with the windows running.
             const std::size_t after = i + 1 < pulsesBefore.size() ? pulsesBefore[i + 1] : ui.pulses;
-            if (c.offThread[i]) EXPECT_GE(after - pulsesBefore[i], 2u) << "query " << i;
+            if (c.offThread[i]) {
+                EXPECT_GE(after - pulsesBefore[i], 2u) << "query " << i;
+            }
         }
         EXPECT_EQ(channel.Reads().size() - readsBefore, c.offThread.size());
     }
