@@ -35,6 +35,29 @@ inline void Brief(benchmark::internal::Benchmark* b) {
     if (SmokeRun()) b->Iterations(kSmokeIterations);
 }
 
+// A settings folder of the run's own while it lives (windows remember their
+// place there), so a benchmark never writes the user's settings.
+class PrivateSettings {
+public:
+    PrivateSettings() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "nimbrel-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        folder_ = pattern;
+        ::setenv("NIMBREL_CONFIG_DIR", folder_.c_str(), 1);
+    }
+    ~PrivateSettings() {
+        if (folder_.empty()) return;
+        ::unsetenv("NIMBREL_CONFIG_DIR");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    PrivateSettings(const PrivateSettings&) = delete;
+    PrivateSettings& operator=(const PrivateSettings&) = delete;
+
+private:
+    std::string folder_;
+};
+
 // Starts the nimbrel-server at `program` on the scenario file, its shares,
 // state, sockets and log in folder root (shares/, state/, provider.sock,
 // control.sock, daemon.log), without datagrams, and waits (at most a minute)

@@ -107,6 +107,7 @@ Run SearchOnce(const platform::DatagramSettings& settings, bench::StallRecorder&
 }
 
 void BM_DiscoveryOfAThousandServers(benchmark::State& state) {
+    const bench::PrivateSettings settingsFolder;
     auto application = MakeApplication();
     InstallTextTable(ipsetter::TarlowTexts());
     sim::ManualClock clock;

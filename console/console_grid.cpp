@@ -191,7 +191,13 @@ void ConsoleGrid::resizeEvent(QResizeEvent* event) {
     if (!shares_.empty() && !userWidths_) SetColumnWidths(shares_);
 }
 
-void ConsoleGrid::HideColumn(int column) { setColumnHidden(column, true); }
+// Hiding a column resizes its section: that is no width the user chose.
+void ConsoleGrid::HideColumn(int column) {
+    const bool applying = applyingWidths_;
+    applyingWidths_ = true;
+    setColumnHidden(column, true);
+    applyingWidths_ = applying;
+}
 
 void ConsoleGrid::EnableHeaderSort() {
     horizontalHeader()->setSectionsClickable(true);

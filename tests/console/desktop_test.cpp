@@ -271,6 +271,14 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(form->GridVolumes->width(), grid.width() + 300);
         QCOMPARE(form->GridVolumes->height(), grid.height() + 200);
+        // The columns share the new width too (room is left for a scroll bar).
+        ConsoleGrid* volumes = form->GridVolumes;
+        int columns = 0;
+        for (int c = 0; c < volumes->columnCount(); ++c)
+            if (!volumes->isColumnHidden(c)) columns += volumes->columnWidth(c);
+        const int room = volumes->width() - 2 * volumes->frameWidth() -
+                         volumes->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, volumes);
+        QVERIFY2(std::abs(columns - room) <= 3, qPrintable(QString("%1 of %2").arg(columns).arg(room)));
     }
 
     // The jukeboxes' grid shows its three captions whole in either bank, and
