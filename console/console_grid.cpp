@@ -428,7 +428,28 @@ QRect ConsoleGrid::PopupGeometry(QWidget* popup, ConsoleGrid* popupGrid, int* gr
     return QRect(x, y, popup->width(), windowHeight);
 }
 
+// Columns narrower than their caption or a cell grow to fit them, and the
+// popup with them (up to the screen's width): a name or a login time in the
+// Japanese bank no longer ends in "...". A width fitted here is the user's.
+void ConsoleGrid::WidenToContents(QWidget* popup) {
+    const QHeaderView* header = horizontalHeader();
+    int extra = 0;
+    for (int column = 0; column < columnCount(); ++column) {
+        if (isColumnHidden(column)) continue;
+        const int need = std::max(sizeHintForColumn(column), header->sectionSizeHint(column));
+        if (need <= columnWidth(column)) continue;
+        extra += need - columnWidth(column);
+        userWidths_ = true;
+        setColumnWidth(column, need);
+    }
+    if (extra == 0) return;
+    const QScreen* screen = popup->screen() ? popup->screen() : QGuiApplication::primaryScreen();
+    const int widest = screen ? screen->availableGeometry().width() : popup->width() + extra;
+    popup->resize(std::min(popup->width() + extra, std::max(popup->width(), widest)), popup->height());
+}
+
 void ConsoleGrid::PlacePopup(QWidget* popup, ConsoleGrid* popupGrid) {
+    popupGrid->WidenToContents(popup);
     int gridHeight = 0;
     const QRect g = PopupGeometry(popup, popupGrid, &gridHeight);
     popup->resize(g.width(), g.height());

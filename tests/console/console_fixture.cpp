@@ -65,9 +65,18 @@ int RowOfUser(console::ConsoleGrid* grid, const std::string& user) {
     return 0;
 }
 
+namespace {
+constexpr const char* kDialogWatcher = "dialogWatcher";
+}  // namespace
+
+void StopDialogWatchers() {
+    for (QTimer* timer : qApp->findChildren<QTimer*>(kDialogWatcher, Qt::FindDirectChildrenOnly)) delete timer;
+}
+
 void WhenDialogShows(const char* name, std::function<void(QWidget*)> act) {
     // The application owns it, so a test that ends before it fires leaks nothing.
     auto* timer = new QTimer(qApp);
+    timer->setObjectName(kDialogWatcher);
     timer->setInterval(10);
     auto tries = std::make_shared<int>(500);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, name, act, tries] {

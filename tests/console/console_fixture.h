@@ -58,6 +58,9 @@ int RowOfUser(console::ConsoleGrid* grid, const std::string& user);
 // Runs act on the next modal window of that name, once it is shown; gives up
 // after five seconds.
 void WhenDialogShows(const char* name, std::function<void(QWidget*)> act);
+// Forgets the watchers of WhenDialogShows that have not fired: a test's
+// cleanup calls it, so no watcher acts in the next test on what it captured.
+void StopDialogWatchers();
 
 // Each console starts with no remembered size, place or tab unless keepPlace.
 std::unique_ptr<OpenConsole> StartConsole(const std::string& server, std::int16_t protocol, const std::string& user,

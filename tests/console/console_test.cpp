@@ -103,6 +103,7 @@ private slots:
     void init() { ui->Reset(); }
 
     void cleanup() {
+        StopDialogWatchers();
         if (open && open->object) open->object->ConsoleTerminate();
         open.reset();
         for (const auto& text : ui->Unexpected()) qWarning("unexpected box: %s", text.c_str());

@@ -27,6 +27,7 @@
 #include "console/console_grid.h"
 #include "console/remote_console_form.h"
 #include "console/user_columns.h"
+#include "console/volume_columns.h"
 #include "netmgt/server_table.h"
 #include "network/console_connect.h"
 #include "tests/console/console_fixture.h"
@@ -78,6 +79,7 @@ private slots:
         SetTextBankOffsetForTests(0);
     }
     void cleanup() {
+        StopDialogWatchers();
         if (open && open->object) open->object->ConsoleTerminate();
         open.reset();
         const auto unexpected = ui->Unexpected();
@@ -309,6 +311,55 @@ private slots:
         QVERIFY(mark->state().invisible);
         QVERIFY(!number->state().invisible);
         QCOMPARE(number->text(QAccessible::Name), QString::fromStdString(grid->Text(1, 1)));
+    }
+
+    // Both popups open wide enough for every caption and cell, in either
+    // bank (a login time in Japanese is longer than the designed column).
+    void popupsShowTheirCellsWhole_data() {
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<bool>("users");
+        for (int bank : {0, int(kJapaneseBankOffset)}) {
+            const char* b = bank ? "ja" : "en";
+            QTest::newRow(qPrintable(QString("%1, volume's users").arg(b))) << bank << false;
+            QTest::newRow(qPrintable(QString("%1, user's volumes").arg(b))) << bank << true;
+        }
+    }
+    void popupsShowTheirCellsWhole() {
+        QFETCH(int, bank);
+        QFETCH(bool, users);
+        SetTextBankOffsetForTests(bank);
+        RemoteConsoleForm* form = Start();
+        QVERIFY(form);
+        QStringList cut;
+        int rows = 0;
+        WhenDialogShows(users ? "frmUsersVolumes" : "frmVolumesUsers", [&](QWidget* popup) {
+            auto* grid = popup->findChild<ConsoleGrid*>();
+            const QHeaderView* header = grid->horizontalHeader();
+            const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+            for (int c = 0; c < grid->columnCount(); ++c) {
+                if (grid->isColumnHidden(c)) continue;
+                if (header->sectionSizeHint(c) > grid->columnWidth(c)) cut << QString::fromStdString(grid->Header(c));
+                for (int r = 1; r < grid->Rows(); ++r) {
+                    const QString text = QString::fromStdString(grid->Text(r, c));
+                    if (grid->fontMetrics().horizontalAdvance(text) + margins > grid->columnWidth(c)) cut << text;
+                }
+            }
+            rows = grid->Rows() - 1;
+            QTest::keyClick(popup, Qt::Key_Escape);
+        });
+        if (users) {
+            form->tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabUsers);
+            form->GridUsers->SetRow(RowOfUser(form->GridUsers, "MARY"));
+            form->GridUsers_KeyUp(Qt::Key_Return);
+        } else {
+            form->tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabVolumes);
+            ConsoleGrid* volumes = form->GridVolumes;
+            for (int r = 1; r < volumes->Rows(); ++r)
+                if (volumes->Text(r, volumes->FirstDataColumn() + console::kVolumeColumnName) == "SYS") volumes->SetRow(r);
+            form->GridVolumes_KeyUp(Qt::Key_Return);
+        }
+        QVERIFY(rows > 0);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
     }
 
     // The next console opens with the size and tab the last one closed with.
