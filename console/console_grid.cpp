@@ -143,9 +143,9 @@ bool ConsoleGrid::IsCell(int row, int column) const {
     return row >= 1 && row <= rowCount() && column >= 0 && column < columnCount();
 }
 
-// A new cell is given its text before it joins the table: a change to an
-// item already in the table makes the model look the item up among all the
-// others, which made filling a long list quadratic.
+// A new cell is given its text before it joins the table: each change to a
+// cell already in the table is signalled to the views on its own, and a fill
+// of a long list sets thousands.
 void ConsoleGrid::SetText(int row, int column, const std::string& text) {
     if (!IsCell(row, column)) return;
     if (auto* it = item(row - 1, column)) {
