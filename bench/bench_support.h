@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/common/temp_dir.h"
+
 namespace nimbrel::bench {
 
 inline constexpr const char* kUnavailable = "unavailable: ";
@@ -39,23 +41,13 @@ inline void Brief(benchmark::internal::Benchmark* b) {
 // place there), so a benchmark never writes the user's settings.
 class PrivateSettings {
 public:
-    PrivateSettings() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nimbrel-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) return;
-        folder_ = pattern;
-        ::setenv("NIMBREL_CONFIG_DIR", folder_.c_str(), 1);
-    }
-    ~PrivateSettings() {
-        if (folder_.empty()) return;
-        ::unsetenv("NIMBREL_CONFIG_DIR");
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    PrivateSettings() { ::setenv("NIMBREL_CONFIG_DIR", folder_.Path().c_str(), 1); }
+    ~PrivateSettings() { ::unsetenv("NIMBREL_CONFIG_DIR"); }
     PrivateSettings(const PrivateSettings&) = delete;
     PrivateSettings& operator=(const PrivateSettings&) = delete;
 
 private:
-    std::string folder_;
+    nimbrel::testing::TempDir folder_;
 };
 
 // Starts the nimbrel-server at `program` on the scenario file, its shares,

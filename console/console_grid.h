@@ -134,10 +134,6 @@ public:
     // the rest, header sorting, resizable from the least width given.
     void FillPopup(QDialog* popup, int leastWidth);
 
-    // Widens the columns a caption or cell would not fit, and the popup
-    // window holding this grid with them (up to the screen's width).
-    void WidenToContents(QWidget* popup);
-
     // Places and shows (modally) a popup window holding popupGrid, next to
     // this grid's last clicked row, as wide as its cells need.
     void PlacePopup(QWidget* popup, ConsoleGrid* popupGrid);
@@ -160,6 +156,9 @@ protected:
 
 private:
     bool IsCell(int row, int column) const;
+    // Widens the columns a caption or cell would not fit, and the popup
+    // window holding this grid with them (up to the screen's width).
+    void WidenToContents(QWidget* popup);
     int RowHeightPx() const;
 
     void SetMarkPicture(QTableWidgetItem* item, bool marked);

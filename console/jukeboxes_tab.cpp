@@ -2,12 +2,11 @@
 // one row per changer; the Mount button and the relay of the server's dialog
 // screens during jukebox operations.
 #include <QFontMetrics>
-
-#include <algorithm>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "common/helpers.h"
 #include "common/texts.h"
@@ -52,10 +51,7 @@ void RemoteConsoleForm::SetJukeboxGridInitializationProperties() {
     GridJukeboxes->HideColumn(0);
     // The number column is as wide as the design gives it, or as its caption
     // needs in the bank ("番号").
-    const QHeaderView* header = GridJukeboxes->horizontalHeader();
-    const int captionPx = header->fontMetrics().horizontalAdvance(QString::fromStdString(LoadText(ids[0]))) +
-                          2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
-    const int numberPx = std::max(Px(kNumberWidthTwips), captionPx);
+    const int numberPx = std::max(Px(kNumberWidthTwips), GridJukeboxes->horizontalHeader()->sectionSizeHint(1));
     const int rest = GridJukeboxes->width() - 2 * GridJukeboxes->frameWidth() -
                      GridJukeboxes->verticalScrollBar()->sizeHint().width() - numberPx;
     GridJukeboxes->setColumnWidth(1, numberPx);

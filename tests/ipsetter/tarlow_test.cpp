@@ -305,10 +305,7 @@ private slots:
         QFETCH(int, bank);
         StartAll();
         SelectPosition(0);
-        SetTextBankOffsetForTests(bank);
-        struct BackToEnglish {
-            ~BackToEnglish() { SetTextBankOffsetForTests(0); }
-        } backToEnglish;
+        SetTextBankOffsetForTests(bank);  // init() puts the English bank back
         frmServerProperties dialog(*form_);
         QVERIFY(dialog.FormLoad());
         dialog.show();
