@@ -7,8 +7,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include <QDialog>
 #include <QLineEdit>
@@ -24,26 +27,211 @@ namespace nimbrel::console {
 
 namespace {
 constexpr int kMarkColumnTwips = 330;
+constexpr int kTextMarked = 1709;
+constexpr int kTextNotMarked = 1710;
 
 // Cells sort as a person reads them: numbers by value ("9" before "10"),
 // other texts without regard to case.
-class GridItem : public QTableWidgetItem {
-public:
-    bool operator<(const QTableWidgetItem& other) const override {
-        bool leftNumber = false, rightNumber = false;
-        const qlonglong left = text().trimmed().toLongLong(&leftNumber);
-        const qlonglong right = other.text().trimmed().toLongLong(&rightNumber);
-        if (leftNumber && rightNumber) return left < right;
-        if (leftNumber != rightNumber) return leftNumber;  // numbers first
-        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
-    }
-};
-constexpr int kTextMarked = 1709;
-constexpr int kTextNotMarked = 1710;
+bool CellLess(const QString& left, const QString& right) {
+    bool leftNumber = false, rightNumber = false;
+    const qlonglong l = left.trimmed().toLongLong(&leftNumber);
+    const qlonglong r = right.trimmed().toLongLong(&rightNumber);
+    if (leftNumber && rightNumber) return l < r;
+    if (leftNumber != rightNumber) return leftNumber;  // numbers first
+    return left.compare(right, Qt::CaseInsensitive) < 0;
 }
+}  // namespace
+
+// The rows of one grid as records: the texts as the handlers give them
+// (UTF-8, turned into QStrings only when a view asks for them) and the mark
+// state. The views know the first shown_ rows; rows appended after them
+// wait for ShowPending().
+class GridModel : public QAbstractTableModel {
+public:
+    enum class Mark : unsigned char { None, NotMarked, Marked };
+
+    GridModel(QObject* parent, bool markColumn) : QAbstractTableModel(parent), markColumn_(markColumn) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : shown_; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= shown_ || index.column() >= columns_) return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            const std::string& text = Cell(index.row(), index.column());
+            return text.empty() ? QVariant() : QVariant(QString::fromStdString(text));
+        }
+        if (!IsPictureCell(index)) return {};
+        const bool marked = MarkOf(index.row()) == Mark::Marked;
+        switch (role) {
+        case Qt::DecorationRole:
+            return marked ? CheckMarkPicture() : NoCheckMarkPicture();
+        case Qt::CheckStateRole:
+            return static_cast<int>(marked ? Qt::Checked : Qt::Unchecked);
+        case Qt::AccessibleTextRole:
+            return QString::fromStdString(LoadText(marked ? kTextMarked : kTextNotMarked));
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
+        if (section < 0 || section >= columns_) return {};
+        if (role == Qt::DisplayRole) return headers_[static_cast<std::size_t>(section)];
+        if (role == Qt::TextAlignmentRole) return static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid()) return Qt::NoItemFlags;
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        if (index.row() < shown_ && IsPictureCell(index)) flags |= Qt::ItemIsUserCheckable;
+        return flags;
+    }
+
+    // Stable, as the table widget sorted; the views' current cell and
+    // selection follow their rows.
+    void sort(int column, Qt::SortOrder order) override {
+        if (column < 0 || column >= columns_ || shown_ < 2) return;
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<QString> keys(static_cast<std::size_t>(shown_));
+        for (int row = 0; row < shown_; ++row) keys[static_cast<std::size_t>(row)] = QString::fromStdString(Cell(row, column));
+        std::vector<int> from(static_cast<std::size_t>(shown_));
+        std::iota(from.begin(), from.end(), 0);
+        const auto less = [&keys](int a, int b) {
+            return CellLess(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
+        };
+        if (order == Qt::AscendingOrder)
+            std::stable_sort(from.begin(), from.end(), less);
+        else
+            std::stable_sort(from.begin(), from.end(), [&less](int a, int b) { return less(b, a); });
+        for (int row = shown_; row < Records(); ++row) from.push_back(row);  // rows not shown stay last
+        std::vector<int> to(from.size());
+        std::vector<std::string> cells;
+        cells.reserve(cells_.size());
+        std::vector<Mark> marks;
+        marks.reserve(marks_.size());
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            const int row = from[i];
+            to[static_cast<std::size_t>(row)] = static_cast<int>(i);
+            for (int c = 0; c < columns_; ++c) cells.push_back(std::move(Cell(row, c)));
+            marks.push_back(MarkOf(row));
+        }
+        cells_ = std::move(cells);
+        marks_ = std::move(marks);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& index : before)
+            after.push_back(createIndex(to[static_cast<std::size_t>(index.row())], index.column()));
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    int Records() const { return static_cast<int>(marks_.size()); }
+    int Columns() const { return columns_; }
+    std::string& Cell(int row, int column) { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+    const std::string& Cell(int row, int column) const {
+        return cells_[static_cast<std::size_t>(row * columns_ + column)];
+    }
+    Mark& MarkOf(int row) { return marks_[static_cast<std::size_t>(row)]; }
+    Mark MarkOf(int row) const { return marks_[static_cast<std::size_t>(row)]; }
+    bool IsShown(int row) const { return row >= 0 && row < shown_; }
+
+    void Append() {
+        marks_.push_back(Mark::None);
+        cells_.resize(cells_.size() + static_cast<std::size_t>(columns_));
+    }
+
+    // Tells the views of the appended rows, in one insertion; false when there were none.
+    bool ShowPending() {
+        if (Records() == shown_) return false;
+        beginInsertRows({}, shown_, Records() - 1);
+        shown_ = Records();
+        endInsertRows();
+        return true;
+    }
+
+    void Resize(int rows) {
+        ShowPending();
+        if (rows < shown_) {
+            beginRemoveRows({}, rows, shown_ - 1);
+            Truncate(rows);
+            shown_ = rows;
+            endRemoveRows();
+        } else if (rows > shown_) {
+            beginInsertRows({}, shown_, rows - 1);
+            while (Records() < rows) Append();
+            shown_ = rows;
+            endInsertRows();
+        }
+    }
+
+    void RemoveRow(int row) {
+        ShowPending();
+        if (row < 0 || row >= shown_) return;
+        beginRemoveRows({}, row, row);
+        cells_.erase(cells_.begin() + row * columns_, cells_.begin() + (row + 1) * columns_);
+        marks_.erase(marks_.begin() + row);
+        --shown_;
+        endRemoveRows();
+    }
+
+    void SetColumns(int columns) {
+        columns = std::max(0, columns);
+        if (columns == columns_) return;
+        if (columns > columns_)
+            beginInsertColumns({}, columns_, columns - 1);
+        else
+            beginRemoveColumns({}, columns, columns_ - 1);
+        const int old = columns_;
+        std::vector<std::string> cells(static_cast<std::size_t>(Records() * columns));
+        for (int row = 0; row < Records(); ++row)
+            for (int c = 0; c < std::min(old, columns); ++c)
+                cells[static_cast<std::size_t>(row * columns + c)] = std::move(Cell(row, c));
+        cells_ = std::move(cells);
+        columns_ = columns;
+        headers_.resize(static_cast<std::size_t>(columns));
+        if (columns > old)
+            endInsertColumns();
+        else
+            endRemoveColumns();
+    }
+
+    void SetHeader(int column, const QString& text) {
+        if (column < 0 || column >= columns_) return;
+        headers_[static_cast<std::size_t>(column)] = text;
+        emit headerDataChanged(Qt::Horizontal, column, column);
+    }
+    QString Header(int column) const {
+        return column >= 0 && column < columns_ ? headers_[static_cast<std::size_t>(column)] : QString();
+    }
+
+    void Changed(int row, int first, int last) {
+        if (IsShown(row) && first <= last) emit dataChanged(index(row, first), index(row, last));
+    }
+
+private:
+    bool IsPictureCell(const QModelIndex& index) const {
+        return markColumn_ && index.column() == 0 && MarkOf(index.row()) != Mark::None;
+    }
+    void Truncate(int rows) {
+        marks_.resize(static_cast<std::size_t>(rows));
+        cells_.resize(static_cast<std::size_t>(rows * columns_));
+    }
+
+    std::vector<std::string> cells_;  // row by row, columns_ each
+    std::vector<Mark> marks_;         // one per row
+    std::vector<QString> headers_;
+    int columns_ = 0;
+    int shown_ = 0;
+    bool markColumn_;
+};
 
 ConsoleGrid::ConsoleGrid(const QString& name, MarkColumn mark, QWidget* parent)
-    : QTableWidget(parent), mark_(mark) {
+    : QTableView(parent), model_(new GridModel(this, mark == MarkColumn::Yes)), mark_(mark) {
+    setModel(model_);
     setObjectName(name);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Selection is ours (SignedAllGridRow); a click only moves the current cell.
@@ -64,110 +252,153 @@ ConsoleGrid::ConsoleGrid(const QString& name, MarkColumn mark, QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
         if (!applyingWidths_) userWidths_ = true;
     });
-    setStyleSheet("QTableWidget::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
+    setStyleSheet("QTableView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
 }
 
 int ConsoleGrid::RowHeightPx() const { return CheckMarkPicture().height(); }
 
-void ConsoleGrid::SetRows(int rows) {
-    if (rows < 1) rows = 1;
-    if (rows == 1) marked_ = 0;
-    setRowCount(rows - 1);
-    // Rows cut away may have taken marks with them.
-    if (rows > 1) {
-        int count = 0;
-        for (int r = 1; r < Rows(); ++r) count += IsMarked(r) ? 1 : 0;
-        marked_ = count;
-    }
+int ConsoleGrid::Rows() const { return model_->Records() + 1; }
+
+void ConsoleGrid::ShowAddedRows() const {
+    ShowRowsOnly();
+    if (!newRowCurrent_ || model_->rowCount() == 0) return;
+    newRowCurrent_ = false;
+    const int column = currentIndex().column() < 0 ? 0 : currentIndex().column();
+    selectionModel()->setCurrentIndex(model_->index(model_->rowCount() - 1, column), QItemSelectionModel::NoUpdate);
 }
 
+// Between the pages of a fill the views get the rows; the current row moves
+// to the last one only when someone asks for it (moving it scrolls and
+// repaints the view once more per page).
+void ConsoleGrid::ShowRowsOnly() const {
+    showPosted_ = false;
+    model_->ShowPending();
+}
+
+int ConsoleGrid::rowCount() const {
+    ShowAddedRows();
+    return model_->rowCount();
+}
+
+int ConsoleGrid::columnCount() const { return model_->Columns(); }
+
+int ConsoleGrid::currentRow() const {
+    ShowAddedRows();
+    return currentIndex().row();
+}
+
+int ConsoleGrid::currentColumn() const {
+    ShowAddedRows();
+    return currentIndex().column();
+}
+
+void ConsoleGrid::setCurrentCell(int row, int column) {
+    ShowAddedRows();
+    selectionModel()->setCurrentIndex(model_->index(row, column), QItemSelectionModel::NoUpdate);
+}
+
+void ConsoleGrid::removeRow(int row) {
+    model_->RemoveRow(row);
+    marked_ = static_cast<int>(MarkedRows().size());
+}
+
+void ConsoleGrid::setRowHeight(int row, int height) {
+    ShowAddedRows();
+    QTableView::setRowHeight(row, height);
+}
+
+void ConsoleGrid::SetRows(int rows) {
+    if (rows < 1) rows = 1;
+    newRowCurrent_ = false;
+    model_->Resize(rows - 1);
+    // Rows cut away may have taken marks with them.
+    marked_ = rows == 1 ? 0 : static_cast<int>(MarkedRows().size());
+}
+
+ConsoleGrid::AddingRows::AddingRows(ConsoleGrid& grid) : grid_(grid) { ++grid_.adding_; }
+
+ConsoleGrid::AddingRows::~AddingRows() {
+    if (--grid_.adding_ == 0) grid_.ShowAddedRows();
+}
+
+// Inside an AddingRows the views hear of the new row with the others of its
+// batch: at the next turn of the event loop, or when something asks for the
+// view's rows.
 int ConsoleGrid::AddRow() {
-    const int row = rowCount();
-    insertRow(row);
-    setRowHeight(row, RowHeightPx());
-    SetRow(row + 1);
-    return row + 1;
+    model_->Append();
+    newRowCurrent_ = true;
+    if (adding_ == 0) {
+        ShowAddedRows();
+    } else if (!showPosted_) {
+        showPosted_ = true;
+        QTimer::singleShot(0, this, &ConsoleGrid::ShowRowsOnly);
+    }
+    return model_->Records();
 }
 
 int ConsoleGrid::Row() const { return currentRow() + 1; }
 
 void ConsoleGrid::SetRow(int row) {
-    const int column = currentColumn() < 0 ? 0 : currentColumn();
-    if (row < 1 || row > rowCount()) {
+    ShowAddedRows();
+    newRowCurrent_ = false;
+    const int column = currentIndex().column() < 0 ? 0 : currentIndex().column();
+    if (row < 1 || row > model_->rowCount()) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         return;
     }
-    selectionModel()->setCurrentIndex(model()->index(row - 1, column), QItemSelectionModel::NoUpdate);
+    selectionModel()->setCurrentIndex(model_->index(row - 1, column), QItemSelectionModel::NoUpdate);
 }
 
 int ConsoleGrid::SelectionEndRow() const {
-    const auto ranges = selectedRanges();
-    if (ranges.isEmpty()) return Row();
-    return ranges.back().bottomRow() + 1;
+    ShowAddedRows();
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) return Row();
+    int last = -1;
+    for (const QModelIndex& index : selected) last = std::max(last, index.row());
+    return last + 1;
 }
 
-void ConsoleGrid::SetColumnCount(int columns) { setColumnCount(columns); }
+void ConsoleGrid::SetColumnCount(int columns) { model_->SetColumns(columns); }
 
 void ConsoleGrid::SetHeader(int column, const std::string& text) {
-    auto* item = horizontalHeaderItem(column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        setHorizontalHeaderItem(column, item);
-    }
-    item->setText(QString::fromStdString(text));
-    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    model_->SetHeader(column, QString::fromStdString(text));
 }
 
-std::string ConsoleGrid::Header(int column) const {
-    auto* item = horizontalHeaderItem(column);
-    return item ? item->text().toStdString() : std::string();
-}
+std::string ConsoleGrid::Header(int column) const { return model_->Header(column).toStdString(); }
 
-namespace {
-// Left and centred vertically is the views' default: no alignment is stored
-// per cell (a long list has thousands).
-QTableWidgetItem* NewCell() { return new GridItem; }
-}  // namespace
-
-ConsoleGrid::RowChange::RowChange(ConsoleGrid& grid, int row)
-    : grid_(grid), row_(row), wasBlocked_(grid.model()->blockSignals(true)) {}
+ConsoleGrid::RowChange::RowChange(ConsoleGrid& grid, int row) : grid_(grid), row_(row) { ++grid_.quiet_; }
 
 ConsoleGrid::RowChange::~RowChange() {
-    QAbstractItemModel* model = grid_.model();
-    model->blockSignals(wasBlocked_);
-    if (wasBlocked_ || row_ < 1 || row_ > grid_.rowCount() || grid_.columnCount() == 0) return;
-    emit model->dataChanged(model->index(row_ - 1, 0), model->index(row_ - 1, grid_.columnCount() - 1));
+    if (--grid_.quiet_ > 0) return;
+    grid_.CellsChanged(row_, 0, grid_.columnCount() - 1);
+}
+
+void ConsoleGrid::CellsChanged(int row, int first, int last) {
+    if (quiet_ == 0) model_->Changed(row - 1, first, last);
 }
 
 bool ConsoleGrid::IsCell(int row, int column) const {
-    return row >= 1 && row <= rowCount() && column >= 0 && column < columnCount();
+    return row >= 1 && row <= model_->Records() && column >= 0 && column < model_->Columns();
 }
 
-// A new cell is given its text before it joins the table: each change to a
-// cell already in the table is signalled to the views on its own, and a fill
-// of a long list sets thousands.
+// A row not yet shown changes without a signal; a shown one tells the views
+// (once per row inside a RowChange).
 void ConsoleGrid::SetText(int row, int column, const std::string& text) {
     if (!IsCell(row, column)) return;
-    if (auto* it = item(row - 1, column)) {
-        it->setText(QString::fromStdString(text));
-        return;
-    }
-    auto* it = NewCell();
-    it->setText(QString::fromStdString(text));
-    setItem(row - 1, column, it);
+    model_->Cell(row - 1, column) = text;
+    CellsChanged(row, column, column);
 }
 
 std::string ConsoleGrid::Text(int row, int column) const {
-    if (row < 1 || row > rowCount()) return {};
-    auto* it = item(row - 1, column);
-    return it ? it->text().toStdString() : std::string();
+    if (!IsCell(row, column)) return {};
+    return model_->Cell(row - 1, column);
 }
 
 void ConsoleGrid::SetColumnWidths(const std::vector<double>& shares) {
     shares_ = shares;
     applyingWidths_ = true;
     const int first = FirstDataColumn();
-    if (columnCount() < first + static_cast<int>(shares.size())) setColumnCount(first + static_cast<int>(shares.size()));
+    if (columnCount() < first + static_cast<int>(shares.size())) SetColumnCount(first + static_cast<int>(shares.size()));
     const int markTwips = HasMarkColumn() ? kMarkColumnTwips : 0;
     if (HasMarkColumn()) {
         setColumnWidth(0, Px(markTwips));
@@ -187,7 +418,7 @@ void ConsoleGrid::SetColumnWidths(const std::vector<double>& shares) {
 }
 
 void ConsoleGrid::resizeEvent(QResizeEvent* event) {
-    QTableWidget::resizeEvent(event);
+    QTableView::resizeEvent(event);
     if (!shares_.empty() && !userWidths_) SetColumnWidths(shares_);
 }
 
@@ -219,11 +450,10 @@ void ConsoleGrid::SortBy(int column, Qt::SortOrder order) {
 }
 
 void ConsoleGrid::Resort() {
+    ShowAddedRows();
     if (sortColumn_ < 0 || sortColumn_ >= columnCount()) return;
-    const int current = currentRow();
-    QTableWidgetItem* keep = current >= 0 ? item(current, std::max(0, currentColumn())) : nullptr;
-    sortItems(sortColumn_, sortOrder_);
-    if (keep) SetRow(keep->row() + 1);
+    // The current cell is a persistent index: it follows its row.
+    model_->sort(sortColumn_, sortOrder_);
     SignedAllGridRow();
 }
 
@@ -239,33 +469,23 @@ void ConsoleGrid::FillPopup(QDialog* popup, int leastWidth) {
     popup->setSizeGripEnabled(true);
 }
 
-void ConsoleGrid::SetMarkPicture(QTableWidgetItem* item, bool marked) {
-    item->setData(Qt::DecorationRole, marked ? CheckMarkPicture() : NoCheckMarkPicture());
-    qt::SetCellChecked(item, marked, QString::fromStdString(LoadText(marked ? kTextMarked : kTextNotMarked)));
+void ConsoleGrid::SetMarkState(int row, bool marked) {
+    model_->MarkOf(row - 1) = marked ? GridModel::Mark::Marked : GridModel::Mark::NotMarked;
+    CellsChanged(row, 0, 0);
 }
 
 void ConsoleGrid::SetMarkable(int row) {
     if (!HasMarkColumn() || !IsCell(row, 0)) return;
     if (IsMarked(row)) --marked_;
-    if (auto* it = item(row - 1, 0)) {
-        SetMarkPicture(it, false);
-        return;
-    }
-    auto* it = NewCell();  // made whole before it joins the table, as in SetText
-    SetMarkPicture(it, false);
-    setItem(row - 1, 0, it);
+    SetMarkState(row, false);
 }
 
 bool ConsoleGrid::HasPicture(int row) const {
-    if (!HasMarkColumn() || row < 1 || row > rowCount()) return false;
-    auto* it = item(row - 1, 0);
-    return it && !it->data(Qt::DecorationRole).isNull();
+    return HasMarkColumn() && IsCell(row, 0) && model_->MarkOf(row - 1) != GridModel::Mark::None;
 }
 
 bool ConsoleGrid::IsMarked(int row) const {
-    if (!HasPicture(row)) return false;
-    const QPixmap picture = item(row - 1, 0)->data(Qt::DecorationRole).value<QPixmap>();
-    return picture.cacheKey() == CheckMarkPicture().cacheKey();
+    return HasPicture(row) && model_->MarkOf(row - 1) == GridModel::Mark::Marked;
 }
 
 bool ConsoleGrid::ToggleMark(int row) {
@@ -275,7 +495,7 @@ bool ConsoleGrid::ToggleMark(int row) {
 
 void ConsoleGrid::SetMarked(int row, bool marked) {
     if (!HasPicture(row) || IsMarked(row) == marked) return;
-    SetMarkPicture(item(row - 1, 0), marked);
+    SetMarkState(row, marked);
     marked_ += marked ? 1 : -1;
     if (marked_ < 0) marked_ = 0;
     emit marksChanged();
@@ -284,7 +504,7 @@ void ConsoleGrid::SetMarked(int row, bool marked) {
 std::vector<int> ConsoleGrid::MarkedRows() const {
     std::vector<int> rows;
     for (int r = 1; r < Rows(); ++r)
-        if (IsMarked(r)) rows.push_back(r);
+        if (model_->MarkOf(r - 1) == GridModel::Mark::Marked) rows.push_back(r);
     return rows;
 }
 
@@ -362,12 +582,12 @@ bool ConsoleGrid::HandleKeyUp(int key) {
 }
 
 void ConsoleGrid::mouseReleaseEvent(QMouseEvent* event) {
-    QTableWidget::mouseReleaseEvent(event);
+    QTableView::mouseReleaseEvent(event);
     emit mouseUp(event->button(), event->position().toPoint().y());
 }
 
 void ConsoleGrid::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTableWidget::mouseDoubleClickEvent(event);
+    QTableView::mouseDoubleClickEvent(event);
     if (lastButton_ == Qt::LeftButton && Row() >= 1 && IsCoordinateWithinGrid(lastY_)) emit activated();
 }
 
@@ -380,13 +600,13 @@ void ConsoleGrid::keyPressEvent(QKeyEvent* event) {
         if (!event->isAutoRepeat()) emit keyUp(key);
         return;
     }
-    QTableWidget::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
     if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right ||
         key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End)
         emit keyUp(key);
 }
 
-void ConsoleGrid::keyReleaseEvent(QKeyEvent* event) { QTableWidget::keyReleaseEvent(event); }
+void ConsoleGrid::keyReleaseEvent(QKeyEvent* event) { QTableView::keyReleaseEvent(event); }
 
 QRect ConsoleGrid::PopupGeometry(QWidget* popup, ConsoleGrid* popupGrid, int* gridHeight) const {
     const int headerHeight = horizontalHeader()->height();

@@ -36,9 +36,16 @@
 // - Sorting (EnableHeaderSort): a header click sorts the rows once by that
 //   column; Resort() sorts again after a refill. Rows are never moved while a
 //   fill adds them (live sorting would move a row between its cells).
+// - Rows are records of the grid's own model (texts and mark state), not one
+//   item per cell. AddRow shows its row at once, except while an AddingRows
+//   lives: then the rows added reach the views together at the next turn of
+//   the event loop (a fill that lets events run after each page of eight
+//   volumes inserts one page at a time), at the AddingRows' end, or at the
+//   next call that needs the view (Row(), SetRow, SignedAllGridRow, ...).
+//   Text, SetText and the marks work on the records at once.
 #pragma once
 
-#include <QTableWidget>
+#include <QTableView>
 
 class QDialog;
 
@@ -49,7 +56,9 @@ namespace nimbrel::console {
 
 enum class MarkColumn { No, Yes };
 
-class ConsoleGrid : public QTableWidget {
+class GridModel;
+
+class ConsoleGrid : public QTableView {
     Q_OBJECT
 
 public:
@@ -60,7 +69,7 @@ public:
     int FirstDataColumn() const { return HasMarkColumn() ? 1 : 0; }
 
     // ---- Rows, counted with the header as row 0 ----
-    int Rows() const { return rowCount() + 1; }
+    int Rows() const;
     // Rows = 1 clears every data row (and every mark).
     void SetRows(int rows);
     // Appends a data row and makes it current; returns its number.
@@ -69,6 +78,29 @@ public:
     void SetRow(int row);
     // Lowest row of the selection (a click can leave Row() beyond the rows).
     int SelectionEndRow() const;
+    // Lets the views hear now of the rows added since they last did.
+    void ShowAddedRows() const;
+    // What the table widget offered, 0-based, for the handlers and tests that
+    // speak of view rows; each shows the added rows first.
+    int rowCount() const;
+    int columnCount() const;
+    int currentRow() const;
+    int currentColumn() const;
+    void setCurrentCell(int row, int column);
+    void removeRow(int row);
+    void setRowHeight(int row, int height);
+
+    // While it lives, AddRow only records its rows (see above).
+    class AddingRows {
+    public:
+        explicit AddingRows(ConsoleGrid& grid);
+        ~AddingRows();
+        AddingRows(const AddingRows&) = delete;
+        AddingRows& operator=(const AddingRows&) = delete;
+
+    private:
+        ConsoleGrid& grid_;
+    };
 
     // ---- Cells ----
     // While it lives, the cells of one row change without a signal each; the
@@ -84,7 +116,6 @@ public:
     private:
         ConsoleGrid& grid_;
         int row_;
-        bool wasBlocked_;
     };
     void SetColumnCount(int columns);  // all columns, the mark column included
     void SetHeader(int column, const std::string& text);
@@ -160,10 +191,18 @@ private:
     // window holding this grid with them (up to the screen's width).
     void WidenToContents(QWidget* popup);
     int RowHeightPx() const;
+    void ShowRowsOnly() const;
 
-    void SetMarkPicture(QTableWidgetItem* item, bool marked);
+    // Gives a data row its picture state and tells the views (outside a RowChange).
+    void SetMarkState(int row, bool marked);
+    void CellsChanged(int row, int first, int last);
 
+    GridModel* model_;
     MarkColumn mark_;
+    int quiet_ = 0;   // RowChanges alive
+    int adding_ = 0;  // AddingRows alive
+    mutable bool newRowCurrent_ = false;  // the last added row becomes current when shown
+    mutable bool showPosted_ = false;
     int marked_ = 0;
     std::vector<double> shares_;
     bool applyingWidths_ = false;

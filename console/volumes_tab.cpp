@@ -98,6 +98,8 @@ void RemoteConsoleForm::RemoteConsoleFillVolumesList() {
 
     FoundedVolumesCounter = 0;
     const bool jukeboxes = NumOfJukeboxes > 0;
+    // The rows of a page reach the grid's views together, when events run after it.
+    ConsoleGrid::AddingRows adding(*GridVolumes);
     IgnoringErrors([this, jukeboxes] {
         WalkVolumeList(
             fw::kServer, LastServerInformation.MountedVolumes,

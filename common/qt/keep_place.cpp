@@ -3,6 +3,9 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 
+#include <algorithm>
+#include <vector>
+
 namespace nimbrel::qt {
 
 RowKey KeyColumn(const QAbstractItemView* view, int column) {
@@ -15,12 +18,21 @@ KeepPlace::KeepPlace(QAbstractItemView* view, RowKey key, std::function<bool(int
     const QAbstractItemModel* model = view_->model();
     const int currentRow = view_->currentIndex().isValid() ? view_->currentIndex().row() : -1;
     const QModelIndex topIndex = view_->indexAt(QPoint(1, 1));
-    const QItemSelectionModel* selection = view_->selectionModel();
+    // The selected rows from the selection's ranges in one pass: asking the
+    // selection row by row costs more than the rest of a long list's place.
+    std::vector<bool> selectedRows(static_cast<std::size_t>(std::max(0, model->rowCount())));
+    if (const QItemSelectionModel* selection = view_->selectionModel()) {
+        for (const QItemSelectionRange& range : selection->selection()) {
+            if (range.parent().isValid()) continue;
+            for (int row = std::max(0, range.top()); row <= range.bottom() && row < model->rowCount(); ++row)
+                selectedRows[static_cast<std::size_t>(row)] = true;
+        }
+    }
     for (int row = 0; row < model->rowCount(); ++row) {
         const QString key = key_(row);
         if (row == currentRow) current_ = static_cast<int>(order_.size());
         if (topIndex.isValid() && row == topIndex.row()) top_ = static_cast<int>(order_.size());
-        if (selection && selection->rowIntersectsSelection(row, QModelIndex())) selected_.insert(key);
+        if (selectedRows[static_cast<std::size_t>(row)]) selected_.insert(key);
         if (isMarked_ && isMarked_(row)) marked_.insert(key);
         order_.push_back(key);
     }
@@ -53,7 +65,7 @@ void KeepPlace::Restore() {
     }
     if (setMarked_) {
         for (int row = 0; row < model->rowCount(); ++row) {
-            const bool marked = marked_.contains(keysNow[row]);
+            const bool marked = !marked_.isEmpty() && marked_.contains(keysNow[row]);
             if (!isMarked_ || isMarked_(row) != marked) setMarked_(row, marked);
         }
     }
@@ -61,7 +73,7 @@ void KeepPlace::Restore() {
     QItemSelectionModel* selection = view_->selectionModel();
     if (selection) {
         QItemSelection rows;
-        for (int row = 0; row < model->rowCount(); ++row)
+        for (int row = 0; row < model->rowCount() && !selected_.isEmpty(); ++row)
             if (selected_.contains(keysNow[row])) rows.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
         if (currentRow >= 0)
             selection->setCurrentIndex(model->index(currentRow, view_->currentIndex().isValid() ? view_->currentIndex().column() : 0),

@@ -610,7 +610,7 @@ private slots:
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         grid.move(screen.left() + 10, screen.top() + 10);
         grid.show();
-        grid.scrollToItem(grid.item(row - 1, 1), QAbstractItemView::PositionAtCenter);
+        grid.scrollTo(grid.model()->index(row - 1, 1), QAbstractItemView::PositionAtCenter);
         QVERIFY(grid.rowAt(0) > 0);  // really scrolled
         const int top = grid.rowViewportPosition(row - 1);
         QVERIFY(top >= 0 && top < grid.viewport()->height());

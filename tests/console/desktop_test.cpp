@@ -223,7 +223,7 @@ private slots:
         grid->SetMarked(RowOfUser(grid, "U25"), true);
         grid->SetRow(RowOfUser(grid, "U31"));
         grid->SignedAllGridRow();
-        grid->scrollToItem(grid->item(RowOfUser(grid, "U28") - 1, 1), QAbstractItemView::PositionAtTop);
+        grid->scrollTo(grid->model()->index(RowOfUser(grid, "U28") - 1, 1), QAbstractItemView::PositionAtTop);
         QApplication::processEvents();
         const std::string top = UserOfRow(grid, grid->rowAt(0) + 1);
         QVERIFY(top.rfind("U2", 0) == 0);

@@ -268,7 +268,7 @@ private slots:
         Open();
         // REFLIB is used by one of the scenario's other workstations.
         Volumes().SetRow(RowNamed(Volumes(), "REFLIB"));
-        Volumes().HandleMouseUp(Qt::LeftButton, Volumes().visualItemRect(Volumes().item(0, 1)).center().y());
+        Volumes().HandleMouseUp(Qt::LeftButton, Volumes().visualRect(Volumes().model()->index(0, 1)).center().y());
         Volumes().SetRow(RowNamed(Volumes(), "REFLIB"));
         int users = -1;
         QString title;
