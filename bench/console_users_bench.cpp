@@ -13,9 +13,19 @@
 // stall counters. BM_RefreshSlowLink: the Refresh button on the users tab
 // with every access delayed 20 ms (the simulator's fault control), Cancel
 // pressed on the progress window after three seconds; the same counters.
+// BM_VolumeUsersPopup: a double-click on SYS on the volumes tab (every
+// connection has it open: 250 rows), the volume's users popup
+// (frmVolumesUsers) filled, placed, shown and closed again, against the bare
+// replay of its transfers (one count, then a record per user);
+// BM_UserVolumesPopup: the same for the volumes popup of a user
+// (frmUsersVolumes, STAFF01 with two volumes: the dialog's own making and
+// showing outweigh its six transfers).
+// Counters: transfers and the number required, ratio_to_bare, rows, and
+// the stall counters.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -153,6 +163,107 @@ void BM_RefreshSlowLink(benchmark::State& state) {
     state.counters["rows_kept"] = kept;
 }
 BENCHMARK(BM_RefreshSlowLink)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The user who looks at a popup: closes it as soon as it is up, so that its
+// exec() returns. Asked on every turn of the event loop while it lives.
+class PopupCloser : public QObject {
+public:
+    explicit PopupCloser(const char* name) : name_(name) {
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, &PopupCloser::Look);
+        timer_.start();
+    }
+    int rows = 0;  // of the popup's grid when it was closed
+
+private:
+    void Look() {
+        auto* popup = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!popup || popup->objectName() != name_ || !popup->isVisible()) return;
+        if (auto* grid = popup->findChild<console::ConsoleGrid*>()) rows = grid->Rows() - 1;
+        popup->reject();
+    }
+
+    QString name_;
+    QTimer timer_;
+};
+
+// The data row of grid whose column shows text, or 0.
+int RowShowing(const console::ConsoleGrid& grid, int column, const std::string& text) {
+    for (int row = 1; row < grid.Rows(); ++row)
+        if (grid.Text(row, column).find(text) == 0) return row;
+    return 0;
+}
+
+// Chooses a row as a left click on it does (the handlers' double-click needs one).
+void ClickRow(console::ConsoleGrid& grid, int row) {
+    grid.SetRow(row);
+    grid.scrollTo(grid.model()->index(row - 1, grid.FirstDataColumn()));
+    grid.HandleMouseUp(Qt::LeftButton, grid.rowViewportPosition(row - 1) + 1);
+}
+
+// One popup opened from a grid's row and closed, measured against the bare
+// replay of its transfers.
+template <typename Open>
+void MeasurePopup(benchmark::State& state, bench::ConsoleWindow<ScaleDaemon>& window, const char* popupName,
+                  std::int64_t required, int rowsWanted, Open open) {
+    const int fd = ::open(window.daemon->File().c_str(), O_RDWR | O_DSYNC | O_CLOEXEC);
+    bench::StallRecorder stalls;
+    int rows = 0;
+    MeasureAgainstBare(
+        state, *window.recorder, required,
+        [&stalls, &rows, popupName, rowsWanted, &open] {
+            PopupCloser closer(popupName);
+            stalls.Start();
+            open();
+            stalls.Stop();
+            rows = closer.rows;
+            return rows == rowsWanted;
+        },
+        BareFileReplay(fd), "the popup did not show every row");
+    stalls.Report(state);
+    state.counters["rows"] = rows;
+    if (fd >= 0) ::close(fd);
+}
+
+constexpr int kSysUsers = 250;  // every connection has SYS open, the console's own too
+
+void BM_VolumeUsersPopup(benchmark::State& state) {
+    bench::ConsoleWindow<ScaleDaemon> window(state, "MYRIAD", true);
+    if (!window.ready) return;
+    console::RemoteConsoleForm& form = *window.form;
+    form.tabRemoteConsole->setCurrentIndex(console::RemoteConsoleForm::kTabVolumes);
+    form.RefreshVolumesList();
+    console::ConsoleGrid& volumes = *form.GridVolumes;
+    const int row = RowShowing(volumes, volumes.FirstDataColumn() + 1, "SYS");
+    if (row < 1) {
+        state.SkipWithError("SYS is not on the volumes tab");
+        return;
+    }
+    ClickRow(volumes, row);
+    // The count of the volume's users, then one record per user.
+    MeasurePopup(state, window, "frmVolumesUsers", 2 + 2 * kSysUsers, kSysUsers, [&form] { form.GridVolumes_DblClick(); });
+}
+BENCHMARK(BM_VolumeUsersPopup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_UserVolumesPopup(benchmark::State& state) {
+    bench::ConsoleWindow<ScaleDaemon> window(state, "MYRIAD", true);
+    if (!window.ready) return;
+    console::RemoteConsoleForm& form = *window.form;
+    form.tabRemoteConsole->setCurrentIndex(console::RemoteConsoleForm::kTabUsers);
+    form.RefreshUsersList();
+    console::ConsoleGrid& users = *form.GridUsers;
+    int row = 0;
+    for (int column = users.FirstDataColumn(); column < users.columnCount() && row < 1; ++column)
+        row = RowShowing(users, column, "STAFF01");
+    if (row < 1) {
+        state.SkipWithError("STAFF01 is not on the users tab");
+        return;
+    }
+    ClickRow(users, row);
+    // A volume of the user per request, then the one that answers the end.
+    MeasurePopup(state, window, "frmUsersVolumes", 2 * (2 + 1), 2, [&form] { form.GridUsers_DblClick(); });
+}
+BENCHMARK(BM_UserVolumesPopup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 }  // namespace nimbrel
