@@ -25,6 +25,7 @@
 #include "common/qt/list_tools.h"
 #include "common/texts.h"
 #include "console/console_grid.h"
+#include "console/pictures.h"
 #include "console/remote_console_form.h"
 #include "console/user_columns.h"
 #include "console/volume_columns.h"
@@ -123,6 +124,87 @@ private slots:
         QTest::keyRelease(&grid, Qt::Key(key));
         QCOMPARE(activated.count(), activations);
         QCOMPARE(grid.IsMarked(2), marked);
+    }
+
+    // Rows added inside an AddingRows reach the views together; until then
+    // their texts and marks already answer, and when they arrive the find
+    // box judges them, the marks show and the last one is current.
+    void rowsAddedInABatchArriveWhole_data() {
+        QTest::addColumn<int>("arrival");  // 0: events run, 1: the batch ends, 2: the current row is asked for
+        QTest::newRow("events run in the batch") << 0;
+        QTest::newRow("the batch ends") << 1;
+        QTest::newRow("Row() asked in the batch") << 2;
+    }
+    void rowsAddedInABatchArriveWhole() {
+        QFETCH(int, arrival);
+        ConsoleGrid grid("GridTest", console::MarkColumn::Yes, nullptr);
+        grid.SetColumnCount(3);
+        auto* tools = new qt::ListTools(&grid);
+        tools->SetFilter("keep");
+        grid.SetMarkable(grid.AddRow());
+        grid.SetText(1, 1, "keep 0");
+        grid.SetRow(1);
+        {
+            ConsoleGrid::AddingRows adding(grid);
+            for (int i = 1; i <= 20; ++i) {
+                const int row = grid.AddRow();
+                grid.SetText(row, 1, (i % 2 ? "keep " : "drop ") + std::to_string(i));
+                grid.SetMarkable(row);
+            }
+            grid.ToggleMark(4);
+            grid.SetMarked(5, true);
+            QCOMPARE(grid.Rows(), 22);
+            QCOMPARE(grid.MarkedCount(), 2);
+            QCOMPARE(grid.Text(7, 1), std::string("drop 6"));
+            if (arrival == 0) QCoreApplication::processEvents();
+            if (arrival == 2) QCOMPARE(grid.Row(), 21);
+        }
+        QCOMPARE(grid.model()->rowCount(), 21);
+        QCOMPARE(grid.Row(), 21);
+        for (int row = 1; row <= 21; ++row)
+            QCOMPARE(grid.isRowHidden(row - 1), grid.Text(row, 1).rfind("drop", 0) == 0);
+        const QModelIndex mark = grid.model()->index(4 - 1, 0);
+        QCOMPARE(mark.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(mark.data(Qt::DecorationRole).value<QPixmap>().cacheKey(), console::CheckMarkPicture().cacheKey());
+        QCOMPARE(grid.model()->index(6 - 1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(grid.MarkedRows(), (std::vector<int>{4, 5}));
+    }
+
+    // A header sort moves whole rows: the current row, the highlighted row
+    // and the marks go with their texts; numbers sort by value.
+    void sortTakesTheCurrentRowAndTheMarksAlong_data() {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("ascending") << int(Qt::AscendingOrder) << QStringList{"9", "10", "alpha", "Beta"};
+        QTest::newRow("descending") << int(Qt::DescendingOrder) << QStringList{"Beta", "alpha", "10", "9"};
+    }
+    void sortTakesTheCurrentRowAndTheMarksAlong() {
+        QFETCH(int, order);
+        QFETCH(QStringList, sorted);
+        ConsoleGrid grid("GridTest", console::MarkColumn::Yes, nullptr);
+        grid.SetColumnCount(3);
+        const char* texts[] = {"10", "Beta", "9", "alpha"};
+        for (const char* text : texts) {
+            const int row = grid.AddRow();
+            grid.SetText(row, 1, text);
+            grid.SetText(row, 2, std::string("of ") + text);
+            grid.SetMarkable(row);
+        }
+        grid.SetMarked(3, true);  // "9"
+        grid.SetRow(2);           // "Beta"
+        grid.SignedAllGridRow();
+        grid.SortBy(1, Qt::SortOrder(order));
+        QStringList now;
+        for (int row = 1; row < grid.Rows(); ++row) {
+            now << QString::fromStdString(grid.Text(row, 1));
+            QCOMPARE(grid.Text(row, 2), "of " + grid.Text(row, 1));
+        }
+        QCOMPARE(now, sorted);
+        QCOMPARE(grid.Text(grid.Row(), 1), std::string("Beta"));
+        QVERIFY(grid.selectionModel()->isSelected(grid.model()->index(grid.Row() - 1, 2)));
+        QCOMPARE(grid.MarkedCount(), 1);
+        QCOMPARE(grid.Text(grid.MarkedRows().front(), 1), std::string("9"));
+        QCOMPARE(grid.model()->index(grid.MarkedRows().front() - 1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     }
 
     // Enter on the message box's OK sends the message; its release, which
