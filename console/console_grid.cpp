@@ -27,6 +27,9 @@ namespace nimbrel::console {
 
 namespace {
 constexpr int kMarkColumnTwips = 330;
+// Rows of a batch reach the views at most this often: more is never seen,
+// and each insertion has the views lay out again.
+constexpr qint64 kShowEveryMs = 16;
 constexpr int kTextMarked = 1709;
 constexpr int kTextNotMarked = 1710;
 
@@ -233,6 +236,9 @@ ConsoleGrid::ConsoleGrid(const QString& name, MarkColumn mark, QWidget* parent)
     : QTableView(parent), model_(new GridModel(this, mark == MarkColumn::Yes)), mark_(mark) {
     setModel(model_);
     setObjectName(name);
+    showTimer_.setSingleShot(true);
+    connect(&showTimer_, &QTimer::timeout, this, &ConsoleGrid::ShowRowsOnly);
+    shownAt_.start();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Selection is ours (SignedAllGridRow); a click only moves the current cell.
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -267,12 +273,11 @@ void ConsoleGrid::ShowAddedRows() const {
     selectionModel()->setCurrentIndex(model_->index(model_->rowCount() - 1, column), QItemSelectionModel::NoUpdate);
 }
 
-// Between the pages of a fill the views get the rows; the current row moves
-// to the last one only when someone asks for it (moving it scrolls and
-// repaints the view once more per page).
+// While a fill runs the views get the rows; the current row moves to the
+// last one only when someone asks for it (moving it scrolls and repaints the
+// view once more each time).
 void ConsoleGrid::ShowRowsOnly() const {
-    showPosted_ = false;
-    model_->ShowPending();
+    if (model_->ShowPending()) shownAt_.restart();
 }
 
 int ConsoleGrid::rowCount() const {
@@ -322,17 +327,15 @@ ConsoleGrid::AddingRows::~AddingRows() {
 }
 
 // Inside an AddingRows the views hear of the new row with the others of its
-// batch: at the next turn of the event loop, or when something asks for the
-// view's rows.
+// batch: when events run a frame after the rows were last shown, or when
+// something asks for the view's rows.
 int ConsoleGrid::AddRow() {
     model_->Append();
     newRowCurrent_ = true;
-    if (adding_ == 0) {
+    if (adding_ == 0)
         ShowAddedRows();
-    } else if (!showPosted_) {
-        showPosted_ = true;
-        QTimer::singleShot(0, this, &ConsoleGrid::ShowRowsOnly);
-    }
+    else if (!showTimer_.isActive())
+        showTimer_.start(static_cast<int>(std::max<qint64>(0, kShowEveryMs - shownAt_.elapsed())));
     return model_->Records();
 }
 

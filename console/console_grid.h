@@ -38,14 +38,16 @@
 //   fill adds them (live sorting would move a row between its cells).
 // - Rows are records of the grid's own model (texts and mark state), not one
 //   item per cell. AddRow shows its row at once, except while an AddingRows
-//   lives: then the rows added reach the views together at the next turn of
-//   the event loop (a fill that lets events run after each page of eight
-//   volumes inserts one page at a time), at the AddingRows' end, or at the
-//   next call that needs the view (Row(), SetRow, SignedAllGridRow, ...).
+//   lives: then the rows added reach the views together, once per frame
+//   (16 ms) while events run between pages of a fill, at the AddingRows'
+//   end, or at the next call that needs the view (Row(), SetRow,
+//   SignedAllGridRow, ...).
 //   Text, SetText and the marks work on the records at once.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTableView>
+#include <QTimer>
 
 class QDialog;
 
@@ -202,7 +204,8 @@ private:
     int quiet_ = 0;   // RowChanges alive
     int adding_ = 0;  // AddingRows alive
     mutable bool newRowCurrent_ = false;  // the last added row becomes current when shown
-    mutable bool showPosted_ = false;
+    QTimer showTimer_;              // shows the rows of a batch once per frame
+    mutable QElapsedTimer shownAt_;  // since rows were last shown
     int marked_ = 0;
     std::vector<double> shares_;
     bool applyingWidths_ = false;

@@ -98,7 +98,7 @@ void RemoteConsoleForm::RemoteConsoleFillVolumesList() {
 
     FoundedVolumesCounter = 0;
     const bool jukeboxes = NumOfJukeboxes > 0;
-    // The rows of a page reach the grid's views together, when events run after it.
+    // The rows reach the grid's views in batches while events run between the pages.
     ConsoleGrid::AddingRows adding(*GridVolumes);
     IgnoringErrors([this, jukeboxes] {
         WalkVolumeList(

@@ -28,6 +28,7 @@ KeepPlace::KeepPlace(QAbstractItemView* view, RowKey key, std::function<bool(int
                 selectedRows[static_cast<std::size_t>(row)] = true;
         }
     }
+    order_.reserve(model->rowCount());
     for (int row = 0; row < model->rowCount(); ++row) {
         const QString key = key_(row);
         if (row == currentRow) current_ = static_cast<int>(order_.size());
@@ -59,7 +60,10 @@ void KeepPlace::Restore() {
     const QAbstractItemModel* model = view_->model();
     rows_.clear();
     QStringList keysNow;
-    for (int row = 0; row < model->rowCount(); ++row) {
+    const int rowCount = model->rowCount();
+    keysNow.reserve(rowCount);
+    rows_.reserve(rowCount);
+    for (int row = 0; row < rowCount; ++row) {
         keysNow.push_back(key_(row));
         rows_.insert(keysNow.back(), row);
     }

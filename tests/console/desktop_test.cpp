@@ -156,7 +156,7 @@ private slots:
             QCOMPARE(grid.Rows(), 22);
             QCOMPARE(grid.MarkedCount(), 2);
             QCOMPARE(grid.Text(7, 1), std::string("drop 6"));
-            if (arrival == 0) QCoreApplication::processEvents();
+            if (arrival == 0) QTRY_COMPARE(grid.model()->rowCount(), 21);  // within a frame
             if (arrival == 2) QCOMPARE(grid.Row(), 21);
         }
         QCOMPARE(grid.model()->rowCount(), 21);
