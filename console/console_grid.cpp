@@ -1,5 +1,6 @@
 #include "console/console_grid.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_set>
 
 #include <QDialog>
 #include <QLineEdit>
@@ -651,6 +653,24 @@ QRect ConsoleGrid::PopupGeometry(QWidget* popup, ConsoleGrid* popupGrid, int* gr
     return QRect(x, y, popup->width(), windowHeight);
 }
 
+// The width the cells of a column need: its widest text and the cell's
+// margins. The view's own measure lays every cell out as it would paint it,
+// which for a popup of hundreds of rows stalls the window several ms; each
+// distinct text is measured once here.
+int ConsoleGrid::ContentsWidth(int column) const {
+    if (HasMarkColumn() && column == 0) return sizeHintForColumn(column);  // pictures
+    const QFontMetrics metrics(font());
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    std::unordered_set<std::string> measured;
+    int widest = 0;
+    for (int row = 0; row < model_->Records(); ++row) {
+        const std::string& text = model_->Cell(row, column);
+        if (text.empty() || !measured.insert(text).second) continue;
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(text)) + margins);
+    }
+    return widest;
+}
+
 // Columns narrower than their caption or a cell grow to fit them, and the
 // popup with them (up to the screen's width): a name or a login time in the
 // Japanese bank no longer ends in "...". A width fitted here is the user's.
@@ -659,7 +679,7 @@ void ConsoleGrid::WidenToContents(QWidget* popup) {
     int extra = 0;
     for (int column = 0; column < columnCount(); ++column) {
         if (isColumnHidden(column)) continue;
-        const int need = std::max(sizeHintForColumn(column), header->sectionSizeHint(column));
+        const int need = std::max(ContentsWidth(column), header->sectionSizeHint(column));
         if (need <= columnWidth(column)) continue;
         extra += need - columnWidth(column);
         userWidths_ = true;

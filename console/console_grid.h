@@ -192,6 +192,7 @@ private:
     // Widens the columns a caption or cell would not fit, and the popup
     // window holding this grid with them (up to the screen's width).
     void WidenToContents(QWidget* popup);
+    int ContentsWidth(int column) const;
     int RowHeightPx() const;
     void ShowRowsOnly() const;
 

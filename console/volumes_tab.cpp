@@ -243,6 +243,7 @@ void RemoteConsoleForm::GridVolumes_DblClick() {
         SetUserGridInitializationProperties(grid);
         {
             LongAction fill(popup.windowTitle().toStdString(), LongAction::Stoppable);
+            ConsoleGrid::AddingRows adding(grid);
             for (int i = 1; i <= users && !ActionStopped(); ++i) {
                 Ui().DoEvents();
                 ActionRows(i - 1, users);
