@@ -57,6 +57,8 @@
 #include "bench/stall_recorder.h"
 #include "bench/transfer_recorder.h"
 #include "console/texts_table.h"
+#include "console/user_columns.h"
+#include "console/volume_columns.h"
 #include "netmgt/channel.h"
 #include "netmgt/server_table.h"
 #include "server/daemon/control_socket.h"
@@ -227,41 +229,40 @@ void MeasurePopup(benchmark::State& state, bench::ConsoleWindow<ScaleDaemon>& wi
 
 constexpr int kSysUsers = 250;  // every connection has SYS open, the console's own too
 
-void BM_VolumeUsersPopup(benchmark::State& state) {
-    bench::ConsoleWindow<ScaleDaemon> window(state, "MYRIAD", true);
-    if (!window.ready) return;
-    console::RemoteConsoleForm& form = *window.form;
-    form.tabRemoteConsole->setCurrentIndex(console::RemoteConsoleForm::kTabVolumes);
-    form.RefreshVolumesList();
-    console::ConsoleGrid& volumes = *form.GridVolumes;
-    const int row = RowShowing(volumes, volumes.FirstDataColumn() + 1, "SYS");
-    if (row < 1) {
-        state.SkipWithError("SYS is not on the volumes tab");
-        return;
+// A console window on MYRIAD showing the tab a popup opens from, its list filled.
+struct PopupTab : bench::ConsoleWindow<ScaleDaemon> {
+    PopupTab(benchmark::State& state, int tab) : ConsoleWindow(state, "MYRIAD", true) {
+        if (!ready) return;
+        form->tabRemoteConsole->setCurrentIndex(tab);
+        if (tab == console::RemoteConsoleForm::kTabVolumes)
+            form->RefreshVolumesList();
+        else
+            form->RefreshUsersList();
     }
+};
+
+void BM_VolumeUsersPopup(benchmark::State& state) {
+    PopupTab window(state, console::RemoteConsoleForm::kTabVolumes);
+    if (!window.ready) return;
+    console::ConsoleGrid& volumes = *window.form->GridVolumes;
+    const int row = RowShowing(volumes, volumes.FirstDataColumn() + console::kVolumeColumnName, "SYS");
+    if (row < 1) return state.SkipWithError("SYS is not on the volumes tab");
     ClickRow(volumes, row);
     // The count of the volume's users, then one record per user.
-    MeasurePopup(state, window, "frmVolumesUsers", 2 + 2 * kSysUsers, kSysUsers, [&form] { form.GridVolumes_DblClick(); });
+    MeasurePopup(state, window, "frmVolumesUsers", 2 + 2 * kSysUsers, kSysUsers,
+                 [&window] { window.form->GridVolumes_DblClick(); });
 }
 BENCHMARK(BM_VolumeUsersPopup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_UserVolumesPopup(benchmark::State& state) {
-    bench::ConsoleWindow<ScaleDaemon> window(state, "MYRIAD", true);
+    PopupTab window(state, console::RemoteConsoleForm::kTabUsers);
     if (!window.ready) return;
-    console::RemoteConsoleForm& form = *window.form;
-    form.tabRemoteConsole->setCurrentIndex(console::RemoteConsoleForm::kTabUsers);
-    form.RefreshUsersList();
-    console::ConsoleGrid& users = *form.GridUsers;
-    int row = 0;
-    for (int column = users.FirstDataColumn(); column < users.columnCount() && row < 1; ++column)
-        row = RowShowing(users, column, "STAFF01");
-    if (row < 1) {
-        state.SkipWithError("STAFF01 is not on the users tab");
-        return;
-    }
+    console::ConsoleGrid& users = *window.form->GridUsers;
+    const int row = RowShowing(users, users.FirstDataColumn() + console::kUserColumnName, "STAFF01");
+    if (row < 1) return state.SkipWithError("STAFF01 is not on the users tab");
     ClickRow(users, row);
     // A volume of the user per request, then the one that answers the end.
-    MeasurePopup(state, window, "frmUsersVolumes", 2 * (2 + 1), 2, [&form] { form.GridUsers_DblClick(); });
+    MeasurePopup(state, window, "frmUsersVolumes", 2 * (2 + 1), 2, [&window] { window.form->GridUsers_DblClick(); });
 }
 BENCHMARK(BM_UserVolumesPopup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
