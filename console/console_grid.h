@@ -8,7 +8,8 @@
 // - The mark column: with a mark column (MarkColumn::Yes) column 0 carries a
 //   picture, CheckMarkPicture() or NoCheckMarkPicture(). A row is marked
 //   exactly when its picture is the check-mark picture (same cache key, the
-//   picture's "handle"); the grid keeps the count of marked rows
+//   picture's "handle"): the row's mark state gives its cell that picture,
+//   so the two never disagree. The grid keeps the count of marked rows
 //   (MarkedCount) in step with every change. A row without a picture
 //   (a DOS or virtual volume) can never be marked. Data columns are numbered
 //   as the handlers number them: 1.. with a mark column, 0.. without one.
