@@ -241,28 +241,43 @@ struct PopupTab : bench::ConsoleWindow<ScaleDaemon> {
     }
 };
 
-void BM_VolumeUsersPopup(benchmark::State& state) {
-    PopupTab window(state, console::RemoteConsoleForm::kTabVolumes);
+// The popup of the volumes tab's row of a volume or the users tab's row of a
+// user, opened by a double-click on it.
+struct PopupCase {
+    bool ofVolume;
+    const char* name;  // of the volume or user
+    const char* popup;
+    std::int64_t required;
+    int rows;
+};
+
+void MeasurePopupOf(benchmark::State& state, const PopupCase& c) {
+    using console::RemoteConsoleForm;
+    PopupTab window(state, c.ofVolume ? RemoteConsoleForm::kTabVolumes : RemoteConsoleForm::kTabUsers);
     if (!window.ready) return;
-    console::ConsoleGrid& volumes = *window.form->GridVolumes;
-    const int row = RowShowing(volumes, volumes.FirstDataColumn() + console::kVolumeColumnName, "SYS");
-    if (row < 1) return state.SkipWithError("SYS is not on the volumes tab");
-    ClickRow(volumes, row);
-    // The count of the volume's users, then one record per user.
-    MeasurePopup(state, window, "frmVolumesUsers", 2 + 2 * kSysUsers, kSysUsers,
-                 [&window] { window.form->GridVolumes_DblClick(); });
+    RemoteConsoleForm& form = *window.form;
+    console::ConsoleGrid& grid = c.ofVolume ? *form.GridVolumes : *form.GridUsers;
+    const int row = RowShowing(
+        grid, grid.FirstDataColumn() + (c.ofVolume ? console::kVolumeColumnName : console::kUserColumnName), c.name);
+    if (row < 1) return state.SkipWithError((std::string(c.name) + " is not on its tab").c_str());
+    ClickRow(grid, row);
+    MeasurePopup(state, window, c.popup, c.required, c.rows, [&form, &c] {
+        if (c.ofVolume)
+            form.GridVolumes_DblClick();
+        else
+            form.GridUsers_DblClick();
+    });
+}
+
+// The count of the volume's users, then one record per user.
+void BM_VolumeUsersPopup(benchmark::State& state) {
+    MeasurePopupOf(state, {true, "SYS", "frmVolumesUsers", 2 + 2 * kSysUsers, kSysUsers});
 }
 BENCHMARK(BM_VolumeUsersPopup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A volume of the user per request, then the one that answers the end.
 void BM_UserVolumesPopup(benchmark::State& state) {
-    PopupTab window(state, console::RemoteConsoleForm::kTabUsers);
-    if (!window.ready) return;
-    console::ConsoleGrid& users = *window.form->GridUsers;
-    const int row = RowShowing(users, users.FirstDataColumn() + console::kUserColumnName, "STAFF01");
-    if (row < 1) return state.SkipWithError("STAFF01 is not on the users tab");
-    ClickRow(users, row);
-    // A volume of the user per request, then the one that answers the end.
-    MeasurePopup(state, window, "frmUsersVolumes", 2 * (2 + 1), 2, [&window] { window.form->GridUsers_DblClick(); });
+    MeasurePopupOf(state, {false, "STAFF01", "frmUsersVolumes", 2 * (2 + 1), 2});
 }
 BENCHMARK(BM_UserVolumesPopup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
