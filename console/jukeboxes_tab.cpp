@@ -63,12 +63,13 @@ void RemoteConsoleForm::SetJukeboxGridInitializationProperties() {
 void RemoteConsoleForm::RemoteConsoleFillJukeboxesList() {
     TraceScope trace(kFormName, "RemoteConsoleFillJukeboxesList");
     const int lineHeight = QFontMetrics(GridJukeboxes->font()).height();
+    const JukeboxWords words = BankJukeboxWords();
     for (std::int16_t n = 1; n <= NumOfJukeboxes; ++n) {
         Ui().DoEvents();
         JukeboxRecord record;
         // A record that cannot be read still gets its row.
         IgnoringErrors([&] { fw::NetMgtGetJukeboxInfo(fw::kServer, n, record); });
-        const JukeboxRow r = MakeJukeboxRow(record, n);
+        const JukeboxRow r = MakeJukeboxRow(record, n, words);
         const int row = GridJukeboxes->AddRow();
         GridJukeboxes->SetText(row, 1, r.number);
         GridJukeboxes->SetText(row, 2, r.model);

@@ -240,6 +240,8 @@ private:
     bool ReplaceSingleVolume(std::int16_t volumeNumber, int row);
     int TargetVolumeRow(bool* stop) const;
     bool VolumeRowIsFree(int row) const;
+    bool VolumeRowIsCopying(int row) const;
+    void UnmarkCopyingRows();
     VolumesSide* volumesSide_ = nullptr;
     int volumeGridsTop_ = -1;
 
