@@ -19,14 +19,23 @@ void SetVolumeGridInitializationProperties(ConsoleGrid& grid) {
     grid.SetRow(0);
 }
 
-VolumeWords BankVolumeWords() {
-    return {LoadText(1760), LoadText(1761), LoadText(1762), LoadText(1763),
-            LoadText(1764), LoadText(1765), LoadText(1766), LoadText(1767)};
+const VolumeWords& BankVolumeWords() {
+    // Looked up once per bank and table, not at each of a list's rows.
+    static VolumeWords words;
+    static int offset = -1;
+    static unsigned generation = 0;
+    if (offset != TextBankOffset() || generation != TextTablesGeneration()) {
+        words = {LoadText(1760), LoadText(1761), LoadText(1762), LoadText(1763),
+                 LoadText(1764), LoadText(1765), LoadText(1766), LoadText(1767)};
+        offset = TextBankOffset();
+        generation = TextTablesGeneration();
+    }
+    return words;
 }
 
 std::string VolumeDescription(const VolumeRecord& v, const std::optional<std::string>& path,
-                              std::string (*getPath)(std::int16_t, std::int16_t), std::int16_t serverIndex) {
-    const VolumeWords words = BankVolumeWords();
+                              std::string (*getPath)(std::int16_t, std::int16_t), std::int16_t serverIndex,
+                              const VolumeWords& words) {
     // The path is asked for only when a DOS volume shows it.
     if (!path && KindOfVolume(v) == VolumeKind::Dos)
         return nimbrel::VolumeDescription(v, getPath ? getPath(serverIndex, v.VolumeNumber) : std::string(), words);
@@ -36,10 +45,12 @@ std::string VolumeDescription(const VolumeRecord& v, const std::optional<std::st
 void ChangeVolumeGrid(const VolumeRecord& v, ConsoleGrid& grid, int row, const VolumeRowOptions& options) {
     const int a = grid.FirstDataColumn();
     // A DOS volume's path is asked of the server: before the row changes.
-    const std::string description = VolumeDescription(v, options.path, &NetMgtGetVolumePath, options.serverIndex);
+    const VolumeWords& words = BankVolumeWords();
+    const std::string description =
+        VolumeDescription(v, options.path, &NetMgtGetVolumePath, options.serverIndex, words);
     ConsoleGrid::RowChange change(grid, row);
     const VolumeKind kind = KindOfVolume(v);
-    grid.SetText(row, a + kVolumeColumnType, DeviceTypeText(v.DeviceType, BankVolumeWords()));
+    grid.SetText(row, a + kVolumeColumnType, DeviceTypeText(v.DeviceType, words));
     if (grid.HasMarkColumn() && kind != VolumeKind::Dos && kind != VolumeKind::Virtual && !grid.HasPicture(row))
         grid.SetMarkable(row);
     // The whole field, as the server stores it (with its closing ":").

@@ -34,12 +34,12 @@ void SetVolumeGridInitializationProperties(ConsoleGrid& grid);
 
 using nimbrel::DeviceTypeText;
 // The words of descriptions and device types from the console's bank.
-VolumeWords BankVolumeWords();
+const VolumeWords& BankVolumeWords();
 // The description column in the bank's words; getPath is asked for a DOS
 // volume without a path given.
 std::string VolumeDescription(const VolumeRecord& volume, const std::optional<std::string>& path,
                               std::string (*getPath)(std::int16_t serverIndex, std::int16_t volume),
-                              std::int16_t serverIndex);
+                              std::int16_t serverIndex, const VolumeWords& words = BankVolumeWords());
 
 struct VolumeRowOptions {
     std::int16_t serverIndex = 1;
