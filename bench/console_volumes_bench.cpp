@@ -24,6 +24,8 @@
 #include <string>
 
 #include "bench/transfer_recorder.h"
+#include "common/texts.h"
+#include "console/texts_table.h"
 #include "console/volume_columns.h"
 #include "console/volumes/jukebox_rows.h"
 #include "console/volumes/swap_output.h"
@@ -54,13 +56,16 @@ constexpr int kDosVolumes = 2;
 constexpr std::int64_t kRequiredTransfers =
     2 + 2 * kJukeboxes + 2 * ((kMountedVolumes + 7) / 8) + 2 * kDosVolumes + 1;
 
+// The descriptions and configurations take their words from the console's bank.
+void InstallConsoleTexts() { InstallTextTable(console::CorvaneTexts()); }
+
 bool FillVolumesList(std::int16_t index) {
     const std::int16_t jukeboxes = NetMgtGetNumOfJukeboxes(index);
     int rows = 0;
     for (std::int16_t j = 1; j <= jukeboxes; ++j) {
         JukeboxRecord record;
         NetMgtGetJukeboxInfo(index, j, record);
-        rows += !console::MakeJukeboxRow(record, j).configuration.empty();
+        rows += !console::MakeJukeboxRow(record, j, console::BankJukeboxWords()).configuration.empty();
     }
     int volumes = 0;
     console::WalkVolumeList(index, kMountedVolumes, [&](const VolumeRecord& v) {
@@ -73,6 +78,7 @@ bool FillVolumesList(std::int16_t index) {
 }
 
 void BM_FillVolumesList(benchmark::State& state) {
+    InstallConsoleTexts();
     sim::ManualClock clock;
     sim::Simulator simulator(clock);
     simulator.LoadScenarioFile(std::string(NIMBREL_SOURCE_DIR) + "/server/scenario/scale-volumes.json");
@@ -111,6 +117,7 @@ BENCHMARK(BM_FillVolumesList)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The same fill through a FUSE mount of the server's share, against the bare
 // replay on the same file of the same mount: the comparison the goal means.
 void BM_FillVolumesListFuse(benchmark::State& state) {
+    InstallConsoleTexts();
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         state.SkipWithError("unavailable: /dev/fuse is not usable here");
         return;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "netmgt/jukebox_description.h"
 
 namespace nimbrel::cli {
 
@@ -9,12 +10,6 @@ namespace {
 
 constexpr std::int16_t kFlagCopying = 0x40;
 constexpr std::int16_t kFlagHeld = 0x20;
-
-std::string HexDigits(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value) & 0xFFFFu);
-    return text;
-}
 
 }  // namespace
 
@@ -63,30 +58,6 @@ std::string JukeboxModel(const JukeboxRecord& r) {
     return CutAtZero(r.IdentificationB) + "-" + CutAtZero(r.IdentificationA);
 }
 
-std::string JukeboxConfiguration(const JukeboxRecord& r) {
-    std::size_t drives = JukeboxDrivesInTable(r);
-    std::string text = std::to_string(r.ShelfCount) + " Shelves, " + std::to_string(r.DriveCount) +
-                       (r.DriveCount == 1 ? " Drive=" : " Drives=");
-    for (std::size_t i = 0; i < drives; ++i) {
-        if (i > 0) text += " ";
-        text += HexDigits(r.DriveTableA[i]) + HexDigits(r.DriveTableB[i]) + HexDigits(r.DriveTableC[i]);
-    }
-    int kind = static_cast<int>((static_cast<std::uint32_t>(r.ChangerKind) >> 24) & 0xFFu);
-    const auto& a = r.ChangerAddress;
-    if (kind == 0x80) {
-        text += ", Changer on board " + std::to_string(a[0]) + ", SCSI id " + std::to_string(a[1]) + ", LUN " +
-                std::to_string(a[2]);
-    } else if (kind == 0x40) {
-        if (r.SerialCheck != -1) text += ", Serial ID=" + std::to_string(a[0]);
-        text += ", COM" + std::to_string(a[1]) + "-" + std::to_string(a[2]);
-    } else if (kind == 0x20) {
-        text += ", LUN Changer on SCSI board " + std::to_string(r.DriveTableA[0]) + ", ID " +
-                std::to_string(r.DriveTableB[0]);
-    } else {
-        text += ", Changer on SCSI board " + std::to_string(r.DriveTableA[0]) + ", ID " +
-                std::to_string(r.DriveTableB[0]);
-    }
-    return text;
-}
+std::string JukeboxConfiguration(const JukeboxRecord& r) { return nimbrel::JukeboxConfiguration(r); }
 
 }  // namespace nimbrel::cli

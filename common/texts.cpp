@@ -12,14 +12,21 @@ std::unordered_map<int, const char*>& Table() {
     return table;
 }
 int g_bankOffset = 0;
+unsigned g_generation = 0;
 
 }  // namespace
 
 void InstallTextTable(std::span<const TextEntry> table) {
     for (const auto& e : table) Table()[e.id] = e.text;
+    ++g_generation;
 }
 
-void ClearTextTablesForTests() { Table().clear(); }
+void ClearTextTablesForTests() {
+    Table().clear();
+    ++g_generation;
+}
+
+unsigned TextTablesGeneration() { return g_generation; }
 
 int TextBankOffset() { return g_bankOffset; }
 void SetTextBankOffsetForTests(int offset) { g_bankOffset = offset; }

@@ -35,6 +35,9 @@ constexpr int kTextAreYouSureQuestion = 291;
 // Several tables may be installed; a later one wins for the same id.
 void InstallTextTable(std::span<const TextEntry> table);
 void ClearTextTablesForTests();
+// Changes whenever a table is installed or the tables are cleared: texts
+// kept by a caller (a table of words) are still the bank's while it stays.
+unsigned TextTablesGeneration();
 
 int TextBankOffset();
 void SetTextBankOffsetForTests(int offset);

@@ -62,13 +62,15 @@ void RemoteConsoleForm::SetJukeboxGridInitializationProperties() {
 
 void RemoteConsoleForm::RemoteConsoleFillJukeboxesList() {
     TraceScope trace(kFormName, "RemoteConsoleFillJukeboxesList");
-    const int lineHeight = QFontMetrics(GridJukeboxes->font()).height();
+    const QFontMetrics metrics(GridJukeboxes->font());
+    const int lineHeight = metrics.height();
+    const JukeboxWords words = BankJukeboxWords();
     for (std::int16_t n = 1; n <= NumOfJukeboxes; ++n) {
         Ui().DoEvents();
         JukeboxRecord record;
         // A record that cannot be read still gets its row.
         IgnoringErrors([&] { fw::NetMgtGetJukeboxInfo(fw::kServer, n, record); });
-        const JukeboxRow r = MakeJukeboxRow(record, n);
+        const JukeboxRow r = MakeJukeboxRow(record, n, words);
         const int row = GridJukeboxes->AddRow();
         GridJukeboxes->SetText(row, 1, r.number);
         GridJukeboxes->SetText(row, 2, r.model);
@@ -79,12 +81,29 @@ void RemoteConsoleForm::RemoteConsoleFillJukeboxesList() {
         GridJukeboxes->SetText(row, 4, r.number);
         GridJukeboxes->SetText(row, 5, r.shelves);
         GridJukeboxes->SetText(row, 6, r.changerBit);
-        if (r.twoLines) GridJukeboxes->setRowHeight(row - 1, 2 * lineHeight + 4);
+        if (r.twoLines) {
+            // As high as its lines are in the bank's fonts (Japanese glyphs come
+            // from a taller face), two lines at the least.
+            const QRect text = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop,
+                                                    QString::fromStdString(configuration));
+            GridJukeboxes->setRowHeight(row - 1, std::max(2 * lineHeight, text.height()) + 4);
+        }
     }
+    FitJukeboxGridToItsRows();
     if (GridJukeboxes->Rows() > 1) GridJukeboxes->SetRow(1);
     SetJukeboxButtonsEnabledMode();
     GridJukeboxes->SignedAllGridRow();
     JukeboxesListStale = false;
+}
+
+// The grid keeps its designed height unless its rows need more (a changer
+// with many drives takes three lines); past three times that it scrolls.
+void RemoteConsoleForm::FitJukeboxGridToItsRows() {
+    const int design = Px(kJukeboxGridHeight);
+    int rows = GridJukeboxes->horizontalHeader()->height() + 2 * GridJukeboxes->frameWidth();
+    for (int r = 0; r < GridJukeboxes->rowCount(); ++r) rows += GridJukeboxes->rowHeight(r);
+    GridJukeboxes->setFixedHeight(std::clamp(rows, design, 3 * design));
+    LayOutVolumeGrids();
 }
 
 void RemoteConsoleForm::SetJukeboxButtonsEnabledMode() {

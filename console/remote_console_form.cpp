@@ -45,7 +45,6 @@ constexpr int kTabHeight = 3855;
 constexpr int kStatusHeight = 795;
 constexpr int kGridWidth = 10335;
 constexpr int kGridHeight = 3435;
-constexpr int kJukeboxGridHeight = 1020;
 
 constexpr int kTextStatusLine = 1711;
 constexpr int kTextJukeboxes = 1712;

@@ -207,6 +207,8 @@ public:
     static constexpr int kTabInformation = 0;
     static constexpr int kTabUsers = 1;
     static constexpr int kTabVolumes = 2;
+    // GridJukeboxes' designed height; its rows may ask for more.
+    static constexpr int kJukeboxGridHeight = 1020;
 
 signals:
     // The window has unloaded (after onUnloaded ran).
@@ -240,6 +242,9 @@ private:
     bool ReplaceSingleVolume(std::int16_t volumeNumber, int row);
     int TargetVolumeRow(bool* stop) const;
     bool VolumeRowIsFree(int row) const;
+    bool VolumeRowIsCopying(int row) const;
+    void FitJukeboxGridToItsRows();
+    void UnmarkCopyingRows();
     VolumesSide* volumesSide_ = nullptr;
     int volumeGridsTop_ = -1;
 

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
+
 #include "common/helpers.h"
 #include "common/texts.h"
 #include "common/trace.h"
@@ -38,12 +40,14 @@ void VolumesSide::DisableOperationsDuringMirrorplex(bool includingReplace) {
     if (includingReplace) form_.c3dReplace->setEnabled(false);
 }
 
-std::vector<VolumeRowText> VolumesSide::VolumeRows() {
-    std::vector<VolumeRowText> rows;
+std::vector<VolumeRowState> VolumesSide::VolumeRows() {
+    std::vector<VolumeRowState> rows;
     ConsoleGrid& grid = *form_.GridVolumes;
     const int a = grid.FirstDataColumn();
     for (int row = 1; row < grid.Rows(); ++row)
-        rows.push_back({grid.Text(row, a + kVolumeColumnDescription), grid.Text(row, a + kVolumeColumnName)});
+        rows.push_back({grid.Text(row, a + kVolumeColumnName), RowKind(grid, row),
+                        std::atoi(grid.Text(row, kVolumeColumnJukebox).c_str()),
+                        std::atoi(grid.Text(row, kVolumeColumnShelf).c_str())});
     return rows;
 }
 
@@ -122,8 +126,7 @@ void RemoteConsoleForm::c3dMirror_Click() {
         const int row = TargetVolumeRow(&stop);
         if (stop || row < 1) return;
         const int a = GridVolumes->FirstDataColumn();
-        const std::string type = GridVolumes->Text(row, a + kVolumeColumnType);
-        if (type == "DOS" || type == "Virtual") return;
+        if (IsDosOrVirtual(*GridVolumes, row)) return;
         const std::string name = GridVolumes->Text(row, a + kVolumeColumnName);
         frmMirrorplex dialog(this);
         dialog.VolumeName = name;
@@ -142,7 +145,8 @@ void RemoteConsoleForm::c3dMirror_Click() {
         GridVolumes->SetRow(row);
         if (GridVolumes->IsMarked(row)) GridVolumes->SetMarked(row, false);
         NumberOfSelectedVolumes = static_cast<std::int16_t>(GridVolumes->MarkedCount());
-        GridVolumes->SetText(row, a + kVolumeColumnDescription, "Mirrorplex Progress");
+        GridVolumes->SetText(row, a + kVolumeColumnDescription, BankVolumeWords().copying);
+        GridVolumes->SetText(row, kVolumeColumnKind, std::to_string(static_cast<int>(VolumeKind::Copying)));
         GridVolumes->SignedAllGridRow();
         Mirrorplex().SetMirrorProgressRefreshInterval(MirrorProgressRefreshInterval);
         Mirrorplex().Started(volume, name);

@@ -33,8 +33,7 @@ bool RemoteConsoleForm::DismountSingleVolume(int row) {
     const int a = GridVolumes->FirstDataColumn();
     GridVolumes->SetRow(row);
     const auto v = static_cast<std::int16_t>(Number(GridVolumes->Text(row, kVolumeColumnNumber)));
-    const std::string type = GridVolumes->Text(row, a + kVolumeColumnType);
-    if (type == "Virtual" || type == "DOS") return false;
+    if (IsDosOrVirtual(*GridVolumes, row)) return false;
     const std::string name = GridVolumes->Text(row, a + kVolumeColumnName);
     if (fw::NetMgtGetVolumeUsersNo(fw::kServer, v) != 0) {
         Ui().MessageBox(LoadText(1628, {{"|1", name}}), kStyleInformation, "");
@@ -114,13 +113,11 @@ void RemoteConsoleForm::c3dReplace_Click() {
     EnterBusy();
     ConsoleIdle = false;
     RunHandler(kFormName, "c3dReplace_Click", [this] {
-        const int a = GridVolumes->FirstDataColumn();
         const int marks = GridVolumes->MarkedCount();
         int row = 0;
         if (marks == 0) {
             row = GridVolumes->Row();
-            const std::string type = GridVolumes->Text(row, a + kVolumeColumnType);
-            if (type == "Virtual" || type == "DOS") return;
+            if (IsDosOrVirtual(*GridVolumes, row)) return;
         } else if (marks == 1) {
             row = GridVolumes->MarkedRows().front();
         } else {
@@ -148,8 +145,7 @@ void RemoteConsoleForm::c3dRename_Click() {
         bool stop = false;
         const int row = TargetVolumeRow(&stop);
         if (stop || row < 1) return;
-        const std::string type = GridVolumes->Text(row, a + kVolumeColumnType);
-        if (type == "Virtual" || type == "DOS") return;
+        if (IsDosOrVirtual(*GridVolumes, row)) return;
         const auto v = static_cast<std::int16_t>(Number(GridVolumes->Text(row, kVolumeColumnNumber)));
         const std::string old = GridVolumes->Text(row, a + kVolumeColumnName);
         if (fw::NetMgtGetVolumeUsersNo(fw::kServer, v) != 0) {

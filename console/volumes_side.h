@@ -21,7 +21,7 @@ public:
     void RefreshAfterMirrorplex() override;
     void SetConsoleTimerInterval(int milliseconds) override;
     void DisableOperationsDuringMirrorplex(bool includingReplace) override;
-    std::vector<VolumeRowText> VolumeRows() override;
+    std::vector<VolumeRowState> VolumeRows() override;
 
     MirrorplexTracker mirror;
     ScanTracker scan;

@@ -28,23 +28,17 @@
 namespace nimbrel::console {
 
 namespace {
-constexpr const char* kMirrorplexProgress = "Mirrorplex Progress";
-
 std::string Trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 }  // namespace
 
-namespace {
 // The grid toggles a mark on its own; the row being copied must not keep one.
-void UnmarkCopyingRows(ConsoleGrid& grid) {
-    for (int row : grid.MarkedRows())
-        if (grid.Text(row, grid.FirstDataColumn() + kVolumeColumnDescription).find(kMirrorplexProgress) !=
-            std::string::npos)
-            grid.SetMarked(row, false);
+void RemoteConsoleForm::UnmarkCopyingRows() {
+    for (int row : GridVolumes->MarkedRows())
+        if (VolumeRowIsCopying(row)) GridVolumes->SetMarked(row, false);
 }
-}  // namespace
 
 void RemoteConsoleForm::RefreshVolumesList() {
     TraceScope trace(kFormName, "RefreshVolumesList");
@@ -65,7 +59,7 @@ void RemoteConsoleForm::RefreshVolumesList() {
         RemoteConsoleFillVolumesList();
         GridVolumes->Resort();
     }
-    UnmarkCopyingRows(*GridVolumes);
+    UnmarkCopyingRows();
     NumberOfSelectedVolumes = static_cast<std::int16_t>(GridVolumes->MarkedCount());
     GridVolumes->SignedAllGridRow();
     GridJukeboxes->SignedAllGridRow();
@@ -131,11 +125,15 @@ void RemoteConsoleForm::RemoteConsoleFillVolumesList() {
     fill.Finish(FoundedVolumesCounter);
 }
 
-bool RemoteConsoleForm::VolumeRowIsFree(int row) const {
+// The copy the tracker follows, not the row's words, says which row is copied.
+bool RemoteConsoleForm::VolumeRowIsCopying(int row) const {
+    if (!MirrorplexInProgress) return false;
     const auto& mirror = const_cast<RemoteConsoleForm*>(this)->Mirrorplex();
-    const int v = std::stoi("0" + GridVolumes->Text(row, kVolumeColumnNumber));
-    const bool copying = MirrorplexInProgress && v == mirror.MirrorplexVolume();
-    return !copying && GridVolumes->Text(row, kVolumeColumnAux) == "0";
+    return std::stoi("0" + GridVolumes->Text(row, kVolumeColumnNumber)) == mirror.MirrorplexVolume();
+}
+
+bool RemoteConsoleForm::VolumeRowIsFree(int row) const {
+    return !VolumeRowIsCopying(row) && GridVolumes->Text(row, kVolumeColumnAux) == "0";
 }
 
 // The row an operation acts on: the only marked row, else the current one;
@@ -157,25 +155,22 @@ int RemoteConsoleForm::TargetVolumeRow(bool* stop) const {
 
 void RemoteConsoleForm::SetVolumeButtonsEnabledMode() {
     const bool p = MirrorplexInProgress;
-    const int t = p ? Mirrorplex().MirrorplexVolume() : -1;
-    const int a = GridVolumes->FirstDataColumn();
     const int current = GridVolumes->Row();
     const int marks = GridVolumes->MarkedCount();
-    const std::string type = current >= 1 ? GridVolumes->Text(current, a + kVolumeColumnType) : std::string();
-    if (current >= 1 && type != "DOS" && type != "Virtual") {
+    if (current >= 1 && !IsDosOrVirtual(*GridVolumes, current)) {
         if (marks <= 1) {
             bool stop = false;
             int target = TargetVolumeRow(&stop);
             if (target < 1) target = current;
-            const int v = std::stoi("0" + GridVolumes->Text(target, kVolumeColumnNumber));
-            const bool copying = p && v == t;
+            const bool copying = VolumeRowIsCopying(target);
             c3dDismount->setEnabled(!copying);
             // Only a disc on a shelf can be replaced; anything else gets a grey button.
             c3dReplace->setEnabled(!copying && IsDiscOnShelf(*GridVolumes, target));
             c3dRename->setEnabled(VolumeRowIsFree(target));
-            const std::string d = GridVolumes->Text(target, a + kVolumeColumnDescription);
-            c3dMirror->setEnabled(!p && d.find("Slave") == std::string::npos &&
-                                  d.find("Mirrorplex") == std::string::npos);
+            // A slave, a copy being made and a copy held are no source of a Mirrorplex.
+            const auto kind = RowKind(*GridVolumes, target);
+            c3dMirror->setEnabled(!p && kind != VolumeKind::Slave && kind != VolumeKind::Copying &&
+                                  kind != VolumeKind::Held);
         } else {
             c3dDismount->setEnabled(true);
             c3dReplace->setEnabled(false);
@@ -194,9 +189,7 @@ void RemoteConsoleForm::SignUnsignVolumeItem() {
     TraceScope trace(kFormName, "SignUnsignVolumeItem");
     const int row = GridVolumes->Row();
     if (GridVolumes->currentColumn() == 0 && row >= 1 && GridVolumes->HasPicture(row)) {
-        const bool copying = GridVolumes->Text(row, GridVolumes->FirstDataColumn() + kVolumeColumnDescription)
-                                 .find(kMirrorplexProgress) != std::string::npos;
-        if (GridVolumes->IsMarked(row) || !copying) GridVolumes->ToggleMark(row);
+        if (GridVolumes->IsMarked(row) || !VolumeRowIsCopying(row)) GridVolumes->ToggleMark(row);
     }
     NumberOfSelectedVolumes = static_cast<std::int16_t>(GridVolumes->MarkedCount());
     SetVolumeButtonsEnabledMode();
@@ -208,7 +201,7 @@ void RemoteConsoleForm::GridVolumes_MouseUp(Qt::MouseButton button, int y) {
     EnterBusy();
     RunHandler(kFormName, "GridVolumes_MouseUp", [this, button, y] {
         GridVolumes->HandleMouseUp(button, y);
-        UnmarkCopyingRows(*GridVolumes);
+        UnmarkCopyingRows();
         NumberOfSelectedVolumes = static_cast<std::int16_t>(GridVolumes->MarkedCount());
         SetVolumeButtonsEnabledMode();
     }, [] { LeaveBusy(); });
@@ -217,7 +210,7 @@ void RemoteConsoleForm::GridVolumes_MouseUp(Qt::MouseButton button, int y) {
 void RemoteConsoleForm::GridVolumes_KeyUp(int key) {
     RunHandler(kFormName, "GridVolumes_KeyUp", [this, key] {
         GridVolumes->HandleKeyUp(key);
-        UnmarkCopyingRows(*GridVolumes);
+        UnmarkCopyingRows();
         NumberOfSelectedVolumes = static_cast<std::int16_t>(GridVolumes->MarkedCount());
         SetVolumeButtonsEnabledMode();
     });

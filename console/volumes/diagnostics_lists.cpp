@@ -1,26 +1,12 @@
 #include "console/volumes/diagnostics_lists.h"
 
-#include <cctype>
-
 namespace nimbrel::console {
 
-std::vector<ListItem> ShelfItems(const std::vector<VolumeRowText>& rows, int jukebox) {
-    const std::string key = "Jukebox " + std::to_string(jukebox) + " Shelf ";
+std::vector<ListItem> ShelfItems(const std::vector<VolumeRowState>& rows, int jukebox) {
     std::vector<ListItem> items;
-    for (const auto& row : rows) {
-        const auto at = row.description.find(key);
-        if (at == std::string::npos) continue;
-        std::size_t pos = at + key.size();
-        int shelf = 0;
-        bool digits = false;
-        while (pos < row.description.size() && std::isdigit(static_cast<unsigned char>(row.description[pos])) &&
-               shelf < 100000) {
-            shelf = shelf * 10 + (row.description[pos++] - '0');
-            digits = true;
-        }
-        if (!digits) continue;
-        items.push_back({std::to_string(shelf) + ")  " + row.name, shelf});
-    }
+    for (const auto& row : rows)
+        if (row.kind == VolumeKind::OnShelf && row.jukebox == jukebox && row.shelf >= 1)
+            items.push_back({std::to_string(row.shelf) + ")  " + row.name, row.shelf});
     return items;
 }
 

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "netmgt/jukebox_info.h"
+#include "netmgt/volume_description.h"
 
 namespace nimbrel::console {
 
@@ -15,13 +17,16 @@ struct ListItem {
     int number = 0;  // the shelf or drive the item stands for
 };
 
-struct VolumeRowText {
-    std::string description;  // column "Volume Path" of GridVolumes
-    std::string name;         // column "Volume Name"
+// What a row of GridVolumes holds beside its words (its hidden columns).
+struct VolumeRowState {
+    std::string name;  // column "Volume Name"
+    std::optional<VolumeKind> kind;
+    int jukebox = -1;  // from 1; -1 on a server without jukeboxes
+    int shelf = 0;
 };
 
-// Items "shelf)  NAME" for the rows whose description names this jukebox.
-std::vector<ListItem> ShelfItems(const std::vector<VolumeRowText>& rows, int jukebox);
+// Items "shelf)  NAME" for the discs on this jukebox's shelves.
+std::vector<ListItem> ShelfItems(const std::vector<VolumeRowState>& rows, int jukebox);
 // Items "Drive (i)  on SCSI board b, id s, lun l", i from 1.
 std::vector<ListItem> DriveItems(const JukeboxRecord& record);
 // The message of a refused swap test start.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "netmgt/jukebox_description.h"
 #include "netmgt/jukebox_info.h"
 
 namespace nimbrel::console {
@@ -18,7 +19,10 @@ struct JukeboxRow {
     bool twoLines = false;      // more than four drives
 };
 
-JukeboxRow MakeJukeboxRow(const JukeboxRecord& record, int number);
+// The configuration in the words given: the console passes its bank's.
+JukeboxRow MakeJukeboxRow(const JukeboxRecord& record, int number, const JukeboxWords& words = EnglishJukeboxWords());
+// The configuration's words from the console's bank.
+JukeboxWords BankJukeboxWords();
 
 // Relays the server's dialog screens of a jukebox operation to the user
 // until the server leaves them; always 0.

@@ -25,8 +25,8 @@ public:
     virtual void SetConsoleTimerInterval(int milliseconds) = 0;
     // c3dMirror, c3dRename, c3dDismount, c3dReplace while a copy runs.
     virtual void DisableOperationsDuringMirrorplex(bool includingReplace) = 0;
-    // Description and name of each data row of GridVolumes.
-    virtual std::vector<VolumeRowText> VolumeRows() = 0;
+    // Name, kind, jukebox and shelf of each data row of GridVolumes.
+    virtual std::vector<VolumeRowState> VolumeRows() = 0;
 };
 
 }  // namespace nimbrel::console

@@ -6,14 +6,17 @@
 namespace nimbrel::console {
 namespace {
 
+// The rows' kinds and numbers decide, whatever words the bank gives them.
 TEST(DiagnosticsLists, ShelvesOfThisJukeboxOnly) {
-    const std::vector<VolumeRowText> rows = {
-        {"8: Jukebox 1 Shelf 1 ", "ARCHIVE1:"},
-        {"9: Jukebox 10 Shelf 4 ", "TENTH:"},
-        {"4: as Master ", "REFLIB:"},
-        {"12: Jukebox 1 Shelf 27 ", "LATE:"},
-        {"Mirrorplex Progress", "COPYING:"},
-        {"13: Jukebox 1 Shelf x", "BROKEN:"},
+    const std::vector<VolumeRowState> rows = {
+        {"ARCHIVE1:", VolumeKind::OnShelf, 1, 1},
+        {"TENTH:", VolumeKind::OnShelf, 10, 4},
+        {"REFLIB:", VolumeKind::Master, -1, 0},
+        {"LATE:", VolumeKind::OnShelf, 1, 27},
+        {"COPYING:", VolumeKind::Copying, 1, 5},  // a disc of jukebox 1 being copied
+        {"HELD:", VolumeKind::Held, 1, 6},
+        {"BROKEN:", VolumeKind::OnShelf, 1, 0},
+        {"UNKNOWN:", std::nullopt, 1, 7},
     };
     const auto one = ShelfItems(rows, 1);
     ASSERT_EQ(one.size(), 2u);

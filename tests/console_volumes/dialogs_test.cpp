@@ -51,13 +51,12 @@ public:
         disabled = true;
         replaceDisabled = includingReplace;
     }
-    std::vector<VolumeRowText> VolumeRows() override {
-        std::vector<VolumeRowText> rows;
+    std::vector<VolumeRowState> VolumeRows() override {
+        std::vector<VolumeRowState> rows;
         for (const auto& v : engine_.Volumes()) {
             if (!v.mounted) continue;
-            std::string d = std::to_string(v.unit) + ": ";
-            if (v.shelf > 0) d += "Jukebox " + std::to_string(v.jukeboxIndex + 1) + " Shelf " + std::to_string(v.shelf) + " ";
-            rows.push_back({d, v.name + ":"});
+            rows.push_back({v.name + ":", v.shelf > 0 ? VolumeKind::OnShelf : VolumeKind::Master, v.jukeboxIndex + 1,
+                            v.shelf});
         }
         return rows;
     }

@@ -52,6 +52,57 @@ TEST(JukeboxRows, ModelAndConfiguration) {
     EXPECT_NE(MakeJukeboxRow(r, 3).configuration.find("LUN Changer on SCSI board 1"), std::string::npos);
 }
 
+// Every kind of changer in both banks: the English bank says exactly what
+// nimbrel prints, the Japanese one keeps only numbers and hardware acronyms.
+struct ChangerCase {
+    const char* name;
+    std::uint32_t kind;
+    std::int32_t serialCheck;
+    std::int16_t drives;
+    const char* english;
+    const char* japanese;
+};
+
+void PrintTo(const ChangerCase& c, std::ostream* out) { *out << c.name; }
+
+class ChangerWordsTest : public ::testing::TestWithParam<ChangerCase> {
+protected:
+    void SetUp() override { testing::InstallVolumeTexts(); }
+    void TearDown() override { SetTextBankOffsetForTests(0); }
+};
+
+TEST_P(ChangerWordsTest, InTheBanksWords) {
+    const ChangerCase& c = GetParam();
+    JukeboxRecord r;
+    r.ShelfCount = 50;
+    r.DriveCount = c.drives;
+    r.DriveTableA = {1, 1};
+    r.DriveTableB = {4, 5};
+    r.ChangerKind = static_cast<std::int32_t>(c.kind);
+    r.SerialCheck = c.serialCheck;
+    r.ChangerAddress = {2, 3, 1};
+    SetTextBankOffsetForTests(0);
+    EXPECT_EQ(MakeJukeboxRow(r, 1, BankJukeboxWords()).configuration, c.english);
+    EXPECT_EQ(MakeJukeboxRow(r, 1).configuration, c.english);
+    SetTextBankOffsetForTests(kJapaneseBankOffset);
+    EXPECT_EQ(MakeJukeboxRow(r, 1, BankJukeboxWords()).configuration, c.japanese);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ChangerWordsTest,
+    ::testing::Values(
+        ChangerCase{"on_board", 0x80000000u, 0, 1, "50 Shelves, 1 Drive=140, Changer on board 2, SCSI id 3, LUN 1",
+                    "棚 50、ドライブ 1 台=140、チェンジャ: ボード 2、SCSI ID 3、LUN 1"},
+        ChangerCase{"serial_with_id", 0x40000000u, 9, 2, "50 Shelves, 2 Drives=140 150, Serial ID=2, COM3-1",
+                    "棚 50、ドライブ 2 台=140 150、シリアル ID=2、COM3-1"},
+        ChangerCase{"serial_without_id", 0x40000000u, -1, 2, "50 Shelves, 2 Drives=140 150, COM3-1",
+                    "棚 50、ドライブ 2 台=140 150、COM3-1"},
+        ChangerCase{"lun_on_scsi", 0x20000000u, 0, 2, "50 Shelves, 2 Drives=140 150, LUN Changer on SCSI board 1, ID 4",
+                    "棚 50、ドライブ 2 台=140 150、LUN チェンジャ: SCSI ボード 1、ID 4"},
+        ChangerCase{"on_scsi", 0x01000001u, 0, 2, "50 Shelves, 2 Drives=140 150, Changer on SCSI board 1, ID 4",
+                    "棚 50、ドライブ 2 台=140 150、チェンジャ: SCSI ボード 1、ID 4"}),
+    [](const ::testing::TestParamInfo<ChangerCase>& info) { return std::string(info.param.name); });
+
 class AgainstAurora : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
@@ -29,6 +30,8 @@
 #include "console/rename_volume_form.h"
 #include "console/volume_columns.h"
 #include "console/volumes_users_form.h"
+#include "console/volumes/jukebox_diag_form.h"
+#include "console/volumes/jukebox_rows.h"
 #include "console/volumes/mirroring_progress_form.h"
 #include "console/volumes/mirrorplex_form.h"
 #include "console/volumes/mirrorplex_tracker.h"
@@ -80,6 +83,22 @@ int RowWithText(ConsoleGrid& grid, int column, const std::string& text) {
 }
 
 int RowNamed(ConsoleGrid& grid, const std::string& name) { return RowWithText(grid, 1 + kVolumeColumnName, name); }
+
+// The English words left in a cell: runs of two or more Latin letters, but
+// for the acronyms of the hardware and the hexadecimal codes of the drives.
+QStringList EnglishWordsIn(const std::string& cell) {
+    static const QRegularExpression acronym("^(SCSI|ID|LUN|COM[0-9]*)$");
+    static const QRegularExpression token("[0-9A-Za-z]+");
+    static const QRegularExpression hexCode("^(?=.*[0-9])[0-9A-F]+$");
+    static const QRegularExpression word("[A-Za-z]{2,}");
+    QStringList words;
+    for (const auto& m : token.globalMatch(QString::fromStdString(cell))) {
+        const QString t = m.captured();
+        if (acronym.match(t).hasMatch() || hexCode.match(t).hasMatch()) continue;
+        if (t.contains(word)) words << t;
+    }
+    return words;
+}
 
 }  // namespace
 
@@ -564,6 +583,168 @@ private slots:
         QVERIFY(RowNamed(Volumes(), "NEWDISC1") > 0);
         QVERIFY(!form->MountInProgress);
         QVERIFY(form->c3dMount->isEnabled());
+    }
+
+    // ---- The Japanese bank: the words are the bank's, the decisions the state's ----
+
+    void theJapaneseBankLeavesNoEnglishWordInDescriptionsAndConfigurations() {
+        SetTextBankOffsetForTests(kJapaneseBankOffset);
+        Open();
+        QCOMPARE(Volumes().Rows() - 1, 13);
+        for (int row = 1; row < Volumes().Rows(); ++row) {
+            const std::string name = Volumes().Text(row, 1 + kVolumeColumnName);
+            if (RowKind(Volumes(), row) == VolumeKind::Dos) continue;  // the server's path
+            QVERIFY2(EnglishWordsIn(Description(row)).isEmpty(), (name + ": " + Description(row)).c_str());
+            const std::string type = Volumes().Text(row, 1 + kVolumeColumnType);
+            QVERIFY2(type != "Virtual" && type != "OPTICAL", (name + ": " + type).c_str());
+        }
+        QCOMPARE(QString::fromStdString(Description(RowNamed(Volumes(), "REFLIB2"))), QString("5: マスタ 4: のスレーブ "));
+        QCOMPARE(QString::fromStdString(Description(RowNamed(Volumes(), "ARCHIVE1"))),
+                 QString("8: ジュークボックス 1 棚 1 "));
+        QCOMPARE(QString::fromStdString(Description(RowNamed(Volumes(), "MANUALS"))), QString("6: マスタ (P)"));
+        QCOMPARE(QString::fromStdString(Volumes().Text(RowNamed(Volumes(), "ALLDISCS"), 1)), QString("仮想"));
+        // A SCSI changer and a serial one; the model is the server's.
+        ConsoleGrid& jukeboxes = *form->GridJukeboxes;
+        QCOMPARE(jukeboxes.Rows() - 1, 2);
+        for (int row = 1; row < jukeboxes.Rows(); ++row)
+            QVERIFY2(EnglishWordsIn(jukeboxes.Text(row, 3)).isEmpty(), jukeboxes.Text(row, 3).c_str());
+        QCOMPARE(QString::fromStdString(jukeboxes.Text(1, 3)),
+                 QString("棚 100、ドライブ 2 台=060 070、チェンジャ: SCSI ボード 0、ID 6"));
+        QCOMPARE(QString::fromStdString(jukeboxes.Text(1, 2)), QString("KESTREL-DC-600"));
+    }
+
+    // The English bank's words are exactly those nimbrel and the exporter print.
+    void theEnglishBankSpeaksAsTheCommandLine() {
+        const VolumeWords bank = BankVolumeWords();
+        const VolumeWords& english = EnglishVolumeWords();
+        for (auto field : {&VolumeWords::virtualVolume, &VolumeWords::copying, &VolumeWords::held,
+                           &VolumeWords::onShelf, &VolumeWords::master, &VolumeWords::slave,
+                           &VolumeWords::virtualType, &VolumeWords::opticalType})
+            QCOMPARE(QString::fromStdString(bank.*field), QString::fromStdString(english.*field));
+        const JukeboxWords jukebox = BankJukeboxWords();
+        const JukeboxWords& jukeboxEnglish = EnglishJukeboxWords();
+        for (auto field : {&JukeboxWords::oneDrive, &JukeboxWords::drives, &JukeboxWords::onBoard,
+                           &JukeboxWords::serialId, &JukeboxWords::comPort, &JukeboxWords::lunOnScsi,
+                           &JukeboxWords::onScsi})
+            QCOMPARE(QString::fromStdString(jukebox.*field), QString::fromStdString(jukeboxEnglish.*field));
+    }
+
+    // The row being copied (started here, or already running when the console
+    // looked) can be marked neither by Space nor by a click in its mark
+    // column, and holds Dismount, Replace, Rename and Mirrorplex; other rows
+    // stay free. In both banks.
+    void aRowBeingCopiedCannotBeMarkedAndHoldsItsOperations_data() {
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<bool>("pickedUp");
+        QTest::newRow("English, started here") << 0 << false;
+        QTest::newRow("English, running at load") << 0 << true;
+        QTest::newRow("Japanese, started here") << kJapaneseBankOffset << false;
+        QTest::newRow("Japanese, running at load") << kJapaneseBankOffset << true;
+    }
+    void aRowBeingCopiedCannotBeMarkedAndHoldsItsOperations() {
+        QFETCH(int, bank);
+        QFETCH(bool, pickedUp);
+        SetTextBankOffsetForTests(bank);
+        if (pickedUp) {
+            server = std::make_unique<testing::AuroraInProcess>();
+            QCOMPARE(NetMgtMirrorVolume(1, 4, kMirrorStart), std::int16_t(0));
+            form = std::make_unique<RemoteConsoleForm>();
+            server->Open();
+            QVERIFY(form->RemoteConsoleFillServerInfo() != 0);
+            form->tabRemoteConsole->setCurrentIndex(RemoteConsoleForm::kTabVolumes);
+        } else {
+            Open();
+            Volumes().SetRow(RowNamed(Volumes(), "REFLIB"));
+            WhenModal<frmMirrorplex>([](frmMirrorplex* d) { d->cmdStartMirrorplex_Click(); });
+            form->c3dMirror_Click();
+        }
+        QVERIFY(form->MirrorplexInProgress);
+        const int row = RowNamed(Volumes(), "REFLIB");
+        QCOMPARE(Description(row), LoadText(1761));
+        // Marked by Space, the grid's own toggle, then a click in the mark column.
+        Volumes().SetRow(row);
+        form->GridVolumes_KeyUp(Qt::Key_Space);
+        QVERIFY(!Volumes().IsMarked(row));
+        Volumes().setCurrentCell(row - 1, 0);
+        form->SignUnsignVolumeItem();
+        QVERIFY(!Volumes().IsMarked(row));
+        QCOMPARE(form->NumberOfSelectedVolumes, std::int16_t(0));
+        QVERIFY(!form->c3dDismount->isEnabled() && !form->c3dReplace->isEnabled() && !form->c3dRename->isEnabled() &&
+                !form->c3dMirror->isEnabled());
+        // Another disc is not held by the copy.
+        const int other = RowNamed(Volumes(), "ARCHIVE1");
+        Volumes().SetRow(other);
+        Volumes().setCurrentCell(other - 1, 0);
+        form->SignUnsignVolumeItem();
+        QVERIFY(Volumes().IsMarked(other));
+        QVERIFY(form->c3dDismount->isEnabled() && form->c3dReplace->isEnabled());
+        QVERIFY(!form->c3dMirror->isEnabled());  // one copy at a time
+        // The copy ends: the row is free again and reads as a held copy.
+        server->clock.Advance(60000);
+        ui->QueueAnswer(kAnswerOk);  // completed
+        form->DisplayMirrorplexProgressBar();
+        QVERIFY(!form->MirrorplexInProgress);
+        QCOMPARE(RowKind(Volumes(), RowNamed(Volumes(), "REFLIB")), std::optional(VolumeKind::Held));
+    }
+
+    // Mirrorplex is offered for a master or a disc, never for a slave or a
+    // copy held in the Mirrorplex, whatever words the bank gives them.
+    void mirrorplexIsOfferedOnlyForAVolumeThatCanBeCopied_data() {
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<QString>("volume");
+        QTest::addColumn<bool>("enabled");
+        for (int bank : {0, kJapaneseBankOffset}) {
+            const char* b = bank ? "Japanese" : "English";
+            QTest::addRow("%s, master", b) << bank << "REFLIB" << true;
+            QTest::addRow("%s, master with a state", b) << bank << "MANUALS" << true;
+            QTest::addRow("%s, disc on a shelf", b) << bank << "ARCHIVE1" << true;
+            QTest::addRow("%s, slave", b) << bank << "REFLIB2" << false;
+            QTest::addRow("%s, held copy", b) << bank << "ATLAS" << false;
+            QTest::addRow("%s, virtual", b) << bank << "ALLDISCS" << false;
+        }
+    }
+    void mirrorplexIsOfferedOnlyForAVolumeThatCanBeCopied() {
+        QFETCH(int, bank);
+        QFETCH(QString, volume);
+        QFETCH(bool, enabled);
+        SetTextBankOffsetForTests(bank);
+        Open();
+        // A master current first, so that a grey button is this row's doing.
+        Volumes().SetRow(RowNamed(Volumes(), "REFLIB"));
+        form->SetVolumeButtonsEnabledMode();
+        QVERIFY(form->c3dMirror->isEnabled());
+        Volumes().SetRow(RowNamed(Volumes(), volume.toStdString()));
+        form->SetVolumeButtonsEnabledMode();
+        QCOMPARE(form->c3dMirror->isEnabled(), enabled);
+    }
+
+    // The diagnostics list the discs on this jukebox's shelves, in both banks
+    // (the rows of the other jukebox never).
+    void theDiagnosticsListTheDiscsOfTheirJukebox_data() {
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<int>("jukebox");
+        QTest::addColumn<QStringList>("shelves");
+        for (int bank : {0, kJapaneseBankOffset}) {
+            const char* b = bank ? "Japanese" : "English";
+            QTest::addRow("%s, jukebox 1", b) << bank << 1 << QStringList{"1)  ARCHIVE1", "2)  ARCHIVE2"};
+            QTest::addRow("%s, jukebox 2", b) << bank << 2 << QStringList{"1)  PHOTOS", "3)  PATENTS"};
+        }
+    }
+    void theDiagnosticsListTheDiscsOfTheirJukebox() {
+        QFETCH(int, bank);
+        QFETCH(int, jukebox);
+        QFETCH(QStringList, shelves);
+        SetTextBankOffsetForTests(bank);
+        Open();
+        form->GridJukeboxes->SetRow(jukebox);
+        QStringList listed;
+        WhenModal<frmJbDiag>([&listed](frmJbDiag* d) {
+            auto* list = d->findChild<QComboBox*>("cmbMountShelf");
+            for (int i = 0; list && i < list->count(); ++i) listed << list->itemText(i);
+            d->reject();
+        });
+        form->c3dDiagnostics_Click();
+        QCOMPARE(listed, shelves);
     }
 
     void unloadClosesAnOpenScanProgressWindow() {
