@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -184,57 +183,22 @@ void RedirectSettingsFile(const std::string& fileName, const std::string& path) 
     redirectedPath = path;
 }
 
-namespace {
-
-// A folder as it was when its names were read: any name made, renamed or
-// removed in it since changes its modification time.
-struct FolderStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified{};
-    bool Same(const FolderStamp& o) const {
-        return device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec;
-    }
-};
-
-std::optional<FolderStamp> StampOf(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
-    return FolderStamp{st.st_dev, st.st_ino, st.st_mtim};
-}
-
-// The last name found by scanning a folder: every setting read would scan
-// it again, which costs more than reading the file.
-struct FoundName {
-    std::string folder, fileName, path;
-    FolderStamp stamp;
-};
-thread_local std::optional<FoundName> g_lastFound;
-
-}  // namespace
-
 std::string SettingsFilePath(const std::string& fileName) {
     if (fileName.find('/') != std::string::npos) return fileName;
     if (!redirectedName.empty() && EqualNoCase(fileName, redirectedName)) return redirectedPath;
     std::string folder = SettingsFolder();
-    const std::optional<FolderStamp> stamp = StampOf(folder);
-    if (stamp && g_lastFound && g_lastFound->folder == folder && g_lastFound->fileName == fileName &&
-        g_lastFound->stamp.Same(*stamp))
-        return g_lastFound->path;
-    std::string path = folder + "/" + fileName;
     if (DIR* d = ::opendir(folder.c_str())) {
+        std::string found;
         while (dirent* e = ::readdir(d)) {
             if (EqualNoCase(e->d_name, fileName)) {
-                path = folder + "/" + e->d_name;
+                found = e->d_name;
                 break;
             }
         }
         ::closedir(d);
+        if (!found.empty()) return folder + "/" + found;
     }
-    if (stamp) g_lastFound = FoundName{folder, fileName, path, *stamp};
-    else g_lastFound.reset();
-    return path;
+    return folder + "/" + fileName;
 }
 
 std::string ReadSettingText(const std::string& section, const std::string& key, const std::string& defaultValue,
