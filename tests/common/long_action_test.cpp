@@ -100,7 +100,7 @@ TEST(LongActionTest, AFillCutByItsBoundSaysSoOnce) {
 // The bound is kept between actions, so every way the settings file can
 // change must reach the next action: a save, an edit in place, a new file,
 // a removed one, a value out of range.
-TEST(ActionBoundTest, EveryChangeOfTheSettingReachesTheNextAction) {
+TEST(ActionBoundSettingTest, EveryChangeReachesTheNextAction) {
     TempDir dir;
     ::setenv("NIMBREL_CONFIG_DIR", dir.Path().c_str(), 1);
     ClearTextTablesForTests();
