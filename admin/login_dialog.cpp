@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,10 @@ namespace nimbrel::admin {
 
 namespace {
 constexpr int kUserNameLength = 48;
+constexpr QSize kDesignSize(309, 217);  // 4635 x 3255 twips
+
+// The family ApplyDisplayFont gives every control.
+QString DisplayFontFace() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(); }
 }  // namespace
 
 LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
@@ -66,16 +71,32 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     connect(c3dCancel_, &QPushButton::clicked, this, &LoginDialog::c3dCancel_Click);
     txtUserName_->installEventFilter(this);
 
+    Prepare();
+    SizeDialog(*this, kDesignSize);
+}
+
+void LoginDialog::Prepare() {
     // While the dialog is open LoginPassword carries the server name.
     const std::string caption = LoadText(1361, {{"|1", LoginPassword}});
-    if (!caption.empty()) setWindowTitle(QString::fromStdString(caption));
+    setWindowTitle(QString::fromStdString(caption));
+    // A text the bank lacks leaves the built-in caption, not the last bank's.
+    lblUserName_->setText("&User Name :");
+    lblPassword_->setText("&Password :");
+    c3dOk_->setText("OK");
+    c3dCancel_->setText("Cancel");
     ApplyCaption(lblUserName_, 1347);
     ApplyCaption(lblPassword_, 1362);
     ApplyCaption(c3dOk_, 256);
     ApplyCaption(c3dCancel_, 257);
     txtUserName_->setText(QString::fromStdString(LoginUserName));
-    ApplyDisplayFont(this);
-    SizeDialog(*this, QSize(309, 217));  // 4635 x 3255 twips
+    txtPassword_->clear();
+    const QString face = DisplayFontFace();
+    if (face != fontFace_) {
+        ApplyDisplayFont(this);
+        fontFace_ = face;
+    }
+    // Another bank's captions may need more room than the last ones.
+    setMinimumSize(LeastDialogSize(*this, kDesignSize));
 }
 
 void LoginDialog::SetAllowUserName(bool allow) { txtUserName_->setReadOnly(!allow); }
@@ -114,20 +135,43 @@ void LoginDialog::c3dCancel_Click() {
     reject();
 }
 
-std::int16_t NetMgt_Login(std::int16_t index) {
-    TraceScope trace("NetWFunc", "NetMgt_Login");
+namespace {
+
+// The user name proposed for server index; LoginPassword carries its name
+// while the dialog is open.
+const ServerStructureElement& ProposeLogin(std::int16_t index) {
     const ServerStructureElement& record = ServerRecord(index);
     LoginUserName = record.UserName;
     LoginPassword = record.ServerName;
     LoginConfirmed = kFalse;
     if (LoginUserName.empty()) LoginUserName = wnGetUserLogin(record.ServerName);
     if (LoginUserName.empty()) LoginUserName = wnGetUserLogin("");
-    LoginDialog dialog;
+    return record;
+}
+
+std::int16_t AskLogin(const ServerStructureElement& record, LoginDialog& dialog) {
     dialog.SetAllowUserName(!(record.Protocol == kProtocolSmb && IsWindowsNT == kFalse));
     ExecModal(dialog);
     if (LoginConfirmed == kFalse) LoginPassword.clear();
     LogLine("NetMgt_Login returned: " + std::to_string(LoginConfirmed));
     return LoginConfirmed;
+}
+
+}  // namespace
+
+std::int16_t NetMgt_Login(std::int16_t index) {
+    TraceScope trace("NetWFunc", "NetMgt_Login");
+    const ServerStructureElement& record = ProposeLogin(index);
+    LoginDialog dialog;
+    return AskLogin(record, dialog);
+}
+
+std::int16_t NetMgt_Login(std::int16_t index, std::unique_ptr<LoginDialog>& kept) {
+    TraceScope trace("NetWFunc", "NetMgt_Login");
+    const ServerStructureElement& record = ProposeLogin(index);
+    if (kept) kept->Prepare();
+    else kept = std::make_unique<LoginDialog>();
+    return AskLogin(record, *kept);
 }
 
 }  // namespace nimbrel::admin

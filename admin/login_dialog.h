@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -16,6 +17,10 @@ class LoginDialog : public QDialog {
 
 public:
     explicit LoginDialog(QWidget* parent = nullptr);
+
+    // Ready for a login, as a new dialog would be: the server's name in the
+    // title, the bank's captions, the proposed user name, no password.
+    void Prepare();
 
     // False locks the user name (the workstation's logon name must be used).
     void SetAllowUserName(bool allow);
@@ -35,10 +40,14 @@ private:
     QLabel* lblPassword_ = nullptr;
     QPushButton* c3dOk_ = nullptr;
     QPushButton* c3dCancel_ = nullptr;
+    QString fontFace_;
 };
 
 // Proposes a user name for server `index`, shows frmLogin modally and
 // leaves the answer in LoginUserName / LoginPassword. True when confirmed.
 std::int16_t NetMgt_Login(std::int16_t index);
+// The same with the dialog kept between logins (built at the first one):
+// building and laying it out cost a quarter of a login on a fast server.
+std::int16_t NetMgt_Login(std::int16_t index, std::unique_ptr<LoginDialog>& kept);
 
 }  // namespace nimbrel::admin

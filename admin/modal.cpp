@@ -21,8 +21,12 @@ int ExecModal(QDialog& dialog) {
     return dialog.result();
 }
 
+QSize LeastDialogSize(const QDialog& dialog, QSize designed) {
+    return dialog.layout() ? designed.expandedTo(dialog.layout()->totalMinimumSize()) : designed;
+}
+
 void SizeDialog(QDialog& dialog, QSize designed) {
-    const QSize size = dialog.layout() ? designed.expandedTo(dialog.layout()->totalMinimumSize()) : designed;
+    const QSize size = LeastDialogSize(dialog, designed);
     dialog.setMinimumSize(size);
     dialog.resize(size);
     qt::RememberPlace(&dialog);

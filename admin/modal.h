@@ -18,6 +18,8 @@ int ExecModal(QDialog& dialog);
 // The dialog's designed size becomes its default and its minimum, grown
 // where the texts of the bank need more room; size and place are remembered.
 void SizeDialog(QDialog& dialog, QSize designed);
+// The designed size grown where the texts now shown need more.
+QSize LeastDialogSize(const QDialog& dialog, QSize designed);
 
 void SetModalDriverForTests(std::function<void(QDialog&)> driver);
 

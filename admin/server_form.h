@@ -23,6 +23,7 @@ class DBusAutomationServer;
 namespace nimbrel::admin {
 
 class ConsoleLink;
+class LoginDialog;
 
 class ServerForm : public QMainWindow {
     Q_OBJECT
@@ -114,6 +115,7 @@ private:
 
     std::unique_ptr<platform::DBusAutomationServer> bus_;
     std::unique_ptr<ConsoleLink> console_;
+    std::unique_ptr<LoginDialog> loginDialog_;  // kept between logins
     std::string programFolder_;
     bool firstActivation_ = false;
     bool unloaded_ = false;

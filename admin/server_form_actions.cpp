@@ -72,7 +72,7 @@ void ServerForm::grdServerList_Click() {
 void ServerForm::ConnectRow(std::int16_t r) {
     ServerStructureElement& record = ServerRecord(r);
     LogLine("Connect to server " + record.ServerName);
-    if (NetMgt_Login(r) == kFalse) {
+    if (NetMgt_Login(r, loginDialog_) == kFalse) {
         MarkServerGrid(0);
         return;
     }

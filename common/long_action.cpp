@@ -1,5 +1,7 @@
 #include "common/long_action.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -54,9 +56,50 @@ long long BoundSeconds() {
 
 }  // namespace
 
+namespace {
+
+// The settings file as it was when the bound was read from it. Every save
+// renames a new file over the old one (a new inode); an edit in place
+// changes its size or its times.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FileStamp StampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// Every action asks for its bound; reading and parsing the file each time
+// cost more than the action's requests on a fast server. Read again only
+// when the file changed.
+struct KnownBound {
+    std::string path;
+    FileStamp stamp;
+    int seconds = kDefaultActionSeconds;
+};
+thread_local std::optional<KnownBound> g_knownBound;
+
+}  // namespace
+
 int ActionBoundSeconds() {
-    const int seconds = ReadSettingInt("Init", "ActionTimeout", kDefaultActionSeconds, GetProgramIdentity().settingsFile);
-    return seconds >= 1 && seconds <= kMaxActionSeconds ? seconds : kDefaultActionSeconds;
+    const std::string path = SettingsFilePath(GetProgramIdentity().settingsFile);
+    const FileStamp stamp = StampOf(path);
+    if (g_knownBound && g_knownBound->path == path && g_knownBound->stamp == stamp) return g_knownBound->seconds;
+    int seconds = ReadSettingInt("Init", "ActionTimeout", kDefaultActionSeconds, path);
+    if (seconds < 1 || seconds > kMaxActionSeconds) seconds = kDefaultActionSeconds;
+    g_knownBound = KnownBound{path, stamp, seconds};
+    return seconds;
 }
 
 void SetActionBoundForTests(int milliseconds) { g_boundForTests = milliseconds; }

@@ -14,7 +14,8 @@
 namespace nimbrel {
 
 // The bound of every action, in seconds: [Init] ActionTimeout of the settings
-// file, kDefaultActionSeconds when missing or out of range.
+// file, kDefaultActionSeconds when missing or out of range. The file is read
+// again only when it changed.
 inline constexpr int kDefaultActionSeconds = 30;
 inline constexpr int kMaxActionSeconds = 3600;
 int ActionBoundSeconds();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "common/codepage.h"
@@ -68,6 +69,7 @@ struct IniFile {
     std::vector<Line> lines;
     std::string eol = "\n";
     bool exists = false;
+    std::string read;  // the file's bytes as loaded
 };
 
 IniFile Parse(const std::string& all) {
@@ -92,6 +94,7 @@ IniFile Load(const std::string& path) {
     ss << in.rdbuf();
     IniFile f = Parse(ss.str());
     f.exists = true;
+    f.read = std::move(ss).str();
     return f;
 }
 
@@ -151,6 +154,11 @@ bool WriteAll(int fd, const std::string& data) {
 // temporary file is made private and given the target's mode before any
 // line is written, and a new file stays private.
 void Save(const std::string& path, const IniFile& f) {
+    std::string text;
+    for (const auto& l : f.lines) text += l.raw + f.eol;
+    // A window's place is saved at every hide, mostly unchanged: the same
+    // bytes again would cost a new file and a rename for nothing.
+    if (f.exists && text == f.read) return;
     MakeFolders(path);
     mode_t mode = S_IRUSR | S_IWUSR;
     struct stat old {};
@@ -158,8 +166,6 @@ void Save(const std::string& path, const IniFile& f) {
     std::string tmp = path + ".tmp.XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return;
-    std::string text;
-    for (const auto& l : f.lines) text += l.raw + f.eol;
     const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, text);
     if (::close(fd) != 0 || !written || ::rename(tmp.c_str(), path.c_str()) != 0) ::unlink(tmp.c_str());
 }

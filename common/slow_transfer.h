@@ -7,14 +7,35 @@
 // order the requests make them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace nimbrel {
 
 inline constexpr int kSlowTransferMs = 50;
 
+namespace slow_transfer_detail {
+
+struct Begun {
+    bool aside;             // run on the helper thread
+    bool timed;             // inside an action: its length decides the next one's way
+    std::int64_t startNs;
+};
+Begun Begin();
+void End(const Begun& begun);
+void RunAside(const std::function<void()>& transfer);
+
+}  // namespace slow_transfer_detail
+
 // Runs transfer (which reports failures by its result, never by throwing
-// across threads unless it must; a throw is passed on here).
-void RunTransfer(const std::function<void()>& transfer);
+// across threads unless it must; a throw is passed on here). A template so
+// that the usual way, in line, wraps nothing: this runs for every transfer.
+template <typename Transfer>
+void RunTransfer(Transfer&& transfer) {
+    const slow_transfer_detail::Begun begun = slow_transfer_detail::Begin();
+    if (begun.aside) slow_transfer_detail::RunAside(std::function<void()>(std::ref(transfer)));
+    else transfer();
+    slow_transfer_detail::End(begun);
+}
 
 }  // namespace nimbrel

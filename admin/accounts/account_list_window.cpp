@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
+#include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -134,12 +136,20 @@ void AccountListWindow::OpenInformation(QDialog& information) {
 void AccountListWindow::FillList(const std::vector<std::string>& names, int count) {
     qt::KeepPlace place(list_, qt::KeyColumn(list_, 0));
     list_->clear();
+    QStringList shown;
+    std::vector<int> entries;
     for (int i = 1; i <= count && i < static_cast<int>(names.size()); ++i) {
         const std::string name = TrimBlanks(CutAtZero(names[i]));
         if (name.empty()) continue;
-        auto* item = new QListWidgetItem(QString::fromStdString(name), list_);
-        item->setData(kEntryRole, i);
+        shown.push_back(QString::fromStdString(name));
+        entries.push_back(i);
     }
+    // One insertion for all rows: row by row, the view and the find box each
+    // handled an insertion per user, most of the fill's own time.
+    list_->addItems(shown);
+    // The entry is never shown nor filtered on, so setting it tells nobody.
+    const QSignalBlocker quiet(list_->model());
+    for (int row = 0; row < static_cast<int>(entries.size()); ++row) list_->item(row)->setData(kEntryRole, entries[row]);
 }
 
 void AccountListWindow::ShowMembers(bool haveEntries) {

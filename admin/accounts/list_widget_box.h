@@ -3,12 +3,25 @@
 #pragma once
 
 #include <QListWidget>
+#include <QStringList>
 
 #include <string>
 
 #include "admin/core/global.h"
 
 namespace nimbrel::admin {
+
+// A name as a list box shows it.
+inline QString ListText(const std::string& name) { return QString::fromStdString(CutAtZero(name)); }
+
+// A sorted list refilled with names: sorted once, not at each name.
+inline void FillSorted(QListWidget* list, const QStringList& names) {
+    list->clear();
+    list->setSortingEnabled(false);
+    list->addItems(names);
+    list->setSortingEnabled(true);
+    list->sortItems(Qt::AscendingOrder);  // the order a sorted insertion keeps
+}
 
 class ListWidgetBox : public ListBox {
 public:
@@ -21,7 +34,7 @@ public:
         return list_->item(index)->isSelected() && !list_->item(index)->isHidden();
     }
     void Clear() override { list_->clear(); }
-    void Add(const std::string& text) override { list_->addItem(QString::fromStdString(CutAtZero(text))); }
+    void Add(const std::string& text) override { list_->addItem(ListText(text)); }
 
 private:
     QListWidget* list_;

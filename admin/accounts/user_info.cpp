@@ -283,11 +283,11 @@ void UserInfoForm::LoadUserInfo(const std::string& name, const std::string& home
     loadedSupervisor_ = chkSupervisor_->isChecked();
 
     NetMgt_GetGroupList(SelectedServer);
-    groups_->left->clear();
-    groups_->right->clear();
-    ListWidgetBox total(groups_->left), member(groups_->right);
+    QStringList total, member;
     for (int g = 1; g <= GroupCount; ++g)
-        (IsInNameList(groups, groupCount, GroupList[g]) ? member : total).Add(GroupList[g]);
+        (IsInNameList(groups, groupCount, GroupList[g]) ? member : total).push_back(ListText(GroupList[g]));
+    FillSorted(groups_->left, total);
+    FillSorted(groups_->right, member);
     loadedGroups_ = ListItems(groups_->right);
 
     if (!addMode_) {

@@ -58,6 +58,12 @@ void KeepPlace::Restore() {
     if (restored_) return;
     restored_ = true;
     const QAbstractItemModel* model = view_->model();
+    QItemSelectionModel* selection = view_->selectionModel();
+    // A first fill has no place to find again: what is left is to select nothing.
+    if (order_.isEmpty() && !setMarked_) {
+        if (selection) selection->select(QItemSelection(), QItemSelectionModel::ClearAndSelect);
+        return;
+    }
     rows_.clear();
     QStringList keysNow;
     const int rowCount = model->rowCount();
@@ -74,7 +80,6 @@ void KeepPlace::Restore() {
         }
     }
     const int currentRow = FindFrom(order_, current_);
-    QItemSelectionModel* selection = view_->selectionModel();
     if (selection) {
         QItemSelection rows;
         for (int row = 0; row < model->rowCount() && !selected_.isEmpty(); ++row)

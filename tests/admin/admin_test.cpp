@@ -1105,6 +1105,61 @@ private slots:
         QCOMPARE(form_->StatusPictureMember(row), 1);
     }
 
+    // The login dialog is kept between logins: each one still starts as a
+    // new dialog would, with nothing typed before, the proposed user name,
+    // this server in the title and the bank's captions of the moment.
+    void loginDialogStartsAfreshEachTime() {
+        Start();
+        struct Seen {
+            QString title, userLabel, passwordLabel, ok, cancel, user, password;
+            bool passwordFocused = false;
+        };
+        Seen seen;
+        QString proposed;
+        auto look = [&](const QString& typedUser, bool confirm) {
+            admin::SetModalDriverForTests([&, typedUser, confirm](QDialog& d) {
+                proposed = QString::fromStdString(admin::LoginUserName);
+                seen = {d.windowTitle(),
+                        d.findChild<QLabel*>("lblUserName")->text(),
+                        d.findChild<QLabel*>("lblPassword")->text(),
+                        d.findChild<QPushButton*>("c3dOk")->text(),
+                        d.findChild<QPushButton*>("c3dCancel")->text(),
+                        d.findChild<QLineEdit*>("txtUserName")->text(),
+                        d.findChild<QLineEdit*>("txtPassword")->text(),
+                        d.focusWidget() == d.findChild<QLineEdit*>("txtPassword")};
+                d.findChild<QLineEdit*>("txtUserName")->setText(typedUser);
+                d.findChild<QLineEdit*>("txtPassword")->setText(confirm ? "NIMBREL" : "typed before");
+                d.findChild<QPushButton*>(confirm ? "c3dOk" : "c3dCancel")->click();
+            });
+        };
+        auto expectFresh = [&](const std::string& server) {
+            QCOMPARE(seen.title, QString::fromStdString(LoadText(1361, {{"|1", server}})));
+            QCOMPARE(seen.userLabel, QString::fromStdString(LoadText(1347)));
+            QCOMPARE(seen.passwordLabel, QString::fromStdString(LoadText(1362)));
+            QCOMPARE(seen.ok, QString::fromStdString(LoadText(256)));
+            QCOMPARE(seen.cancel, QString::fromStdString(LoadText(257)));
+            QCOMPARE(seen.user, proposed);
+            QCOMPARE(seen.password, QString());
+            QVERIFY(seen.passwordFocused);
+        };
+        const struct {
+            const char* server;
+            int bank;
+            bool confirm;
+        } logins[] = {{"BOREAS", 0, false}, {"AURORA", kJapaneseBankOffset, false}, {"AURORA", kJapaneseBankOffset, true},
+                      {"BOREAS", 0, false}};
+        for (const auto& login : logins) {
+            SetTextBankOffsetForTests(login.bank);
+            look(login.confirm ? "SUPERVISOR" : "SOMEONE ELSE", login.confirm);
+            form_->SetCurrentCell(RowOf(login.server), 0);
+            form_->grdServerList_Click();
+            expectFresh(login.server);
+            SetTextBankOffsetForTests(0);
+        }
+        QCOMPARE(form_->StatusPictureMember(RowOf("AURORA")), 1);
+        QCOMPARE(form_->StatusPictureMember(RowOf("BOREAS")), 0);
+    }
+
     // A refresh under a small, scrolled grid: a server above the chosen one
     // leaves the network; the chosen server stays chosen, current and in
     // view, the same server stays at the top, and the counts follow.

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "common/event_slices.h"
 #include "common/helpers.h"
 #include "common/long_action.h"
+#include "common/settings.h"
 #include "common/texts.h"
+#include "tests/common/temp_dir.h"
 #include "tests/support/scripted_ui.h"
 
 namespace nimbrel::testing {
@@ -91,6 +95,47 @@ TEST(LongActionTest, AFillCutByItsBoundSaysSoOnce) {
     EXPECT_EQ(ui.Boxes()[0].text, LoadText(281, {{"|1", "1"}, {"|2", "12"}}));
     ClearTextTablesForTests();
     EXPECT_EQ(ui.Boxes()[0].title, "Users");
+}
+
+// The bound is kept between actions, so every way the settings file can
+// change must reach the next action: a save, an edit in place, a new file,
+// a removed one, a value out of range.
+TEST(ActionBoundSettingTest, EveryChangeReachesTheNextAction) {
+    TempDir dir;
+    ::setenv("NIMBREL_CONFIG_DIR", dir.Path().c_str(), 1);
+    ClearTextTablesForTests();
+    InstallTextTable(kTexts);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int seconds;
+    };
+    const Step steps[] = {
+        {"no settings file", [] {}, kDefaultActionSeconds},
+        {"a new file", [&] { dir.Write("mavren.ini", "[Init]\nActionTimeout=5\n"); }, 5},
+        {"saved by the program", [] { WriteSettingText("Init", "ActionTimeout", "7", "mavren.ini"); }, 7},
+        {"edited in place", [&] { dir.Write("mavren.ini", "[Init]\nActionTimeout=120\n"); }, 120},
+        {"out of range", [] { WriteSettingText("Init", "ActionTimeout", "0", "mavren.ini"); }, kDefaultActionSeconds},
+        {"back in range", [] { WriteSettingText("Init", "ActionTimeout", "9", "mavren.ini"); }, 9},
+        {"the key removed", [] { WriteSettingText("Init", "ActionTimeout", std::nullopt, "mavren.ini"); },
+         kDefaultActionSeconds},
+        {"a file under another case", [&] {
+             std::filesystem::remove(dir.File("mavren.ini"));
+             dir.Write("MAVREN.INI", "[Init]\nActionTimeout=11\n");
+         }, 11},
+        {"the file removed", [&] { std::filesystem::remove(dir.File("MAVREN.INI")); }, kDefaultActionSeconds},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(ActionBoundSeconds(), step.seconds);
+        // The second asking (the kept answer) agrees with the first.
+        EXPECT_EQ(ActionBoundSeconds(), step.seconds);
+        LongAction save("", LongAction::MustFinish);
+        EXPECT_EQ(ActionOverdueText(), LoadText(280, {{"|1", std::to_string(step.seconds)}}));
+    }
+    ClearTextTablesForTests();
+    ::unsetenv("NIMBREL_CONFIG_DIR");
 }
 
 // Work done in slices lets the windows run once a slice has passed, and not

@@ -126,6 +126,38 @@ TEST_F(SettingsTest, WritesKeepTheFileModeAndMakeNewFilesPrivate) {
     }
 }
 
+// A write that would give the file the bytes it has leaves it alone (a
+// window's place is saved at every hide); any other write, even one that
+// only spells a key otherwise or mends the line ends, still rewrites it.
+TEST_F(SettingsTest, OnlyAWriteThatChangesTheBytesRewritesTheFile) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* key;
+        const char* value;
+        bool rewritten;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"the same value", "[Init]\r\nRate=42\r\n", "Rate", "42", false, "[Init]\r\nRate=42\r\n"},
+        {"another value", "[Init]\r\nRate=42\r\n", "Rate", "43", true, "[Init]\r\nRate=43\r\n"},
+        {"the key spelled otherwise", "[Init]\nrate = 42\n", "Rate", "42", true, "[Init]\nRate=42\n"},
+        {"mixed line ends", "[Init]\r\nRate=42\nOther=1\r\n", "Rate", "42", true,
+         "[Init]\r\nRate=42\r\nOther=1\r\n"},
+        {"a new key", "[Init]\nRate=42\n", "Other", "1", true, "[Init]\nRate=42\nOther=1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("mavren.ini", c.before);
+        struct stat before {}, after {};
+        ASSERT_EQ(::stat(dir.File("mavren.ini").c_str(), &before), 0);
+        WriteSettingText("Init", std::string(c.key), std::string(c.value), "mavren.ini");
+        ASSERT_EQ(::stat(dir.File("mavren.ini").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.rewritten);
+        EXPECT_EQ(dir.Read("mavren.ini"), c.after);
+    }
+}
+
 TEST_F(SettingsTest, FileNameWithFolderIsUsedAsGiven) {
     testing::TempDir other;
     other.Write("SCREENS.TXT", "[Screens]\nLine7=Insert disc %u%r\n");
