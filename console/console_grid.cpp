@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -262,7 +263,14 @@ ConsoleGrid::ConsoleGrid(const QString& name, MarkColumn mark, QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
         if (!applyingWidths_) userWidths_ = true;
     });
-    setStyleSheet("QTableView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
+    // The highlighted row keeps the active colours when the grid or its window
+    // loses the focus. A palette, not a style sheet: a sheet makes every grid
+    // (each popup anew) polish its children through the sheet's style.
+    QPalette colours = palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        for (const QPalette::ColorGroup group : {QPalette::Inactive, QPalette::Disabled})
+            colours.setBrush(group, role, colours.brush(QPalette::Active, role));
+    setPalette(colours);
 }
 
 int ConsoleGrid::RowHeightPx() const { return CheckMarkPicture().height(); }

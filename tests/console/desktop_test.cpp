@@ -478,6 +478,31 @@ private slots:
         QCOMPARE(grid->columnWidth(0), over > 0 ? need : need - over);
     }
 
+    // The highlighted row keeps the active colours in a window that is not active.
+    void highlightedRowKeepsItsColoursWithoutTheFocus() {
+        const QPalette before = QApplication::palette();
+        QPalette colours = before;
+        colours.setColor(QPalette::Active, QPalette::Highlight, QColor(0, 0, 200));
+        colours.setColor(QPalette::Inactive, QPalette::Highlight, QColor(200, 200, 200));
+        QApplication::setPalette(colours);
+        ConsoleGrid grid("GridTest", console::MarkColumn::Yes, nullptr);
+        grid.SetColumnCount(3);
+        grid.resize(300, 120);
+        for (int i = 0; i < 3; ++i) grid.SetText(grid.AddRow(), 1, "row " + std::to_string(i));
+        grid.SetRow(2);
+        grid.SignedAllGridRow();
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(!grid.isActiveWindow());
+        const QImage shot = grid.viewport()->grab().toImage();
+        QApplication::setPalette(before);
+        const QRect cell = grid.visualRect(grid.model()->index(1, 2));
+        QCOMPARE(shot.pixelColor(cell.center() + QPoint(cell.width() / 4, 0)), QColor(0, 0, 200));
+    }
+
     // The next console opens with the size and tab the last one closed with.
     void sizeAndTabAreRememberedBetweenConsoles() {
         RemoteConsoleForm* form = Start();
