@@ -18,8 +18,8 @@
 // (frmVolumesUsers) filled, placed, shown and closed again, against the bare
 // replay of its transfers (one count, then a record per user);
 // BM_UserVolumesPopup: the same for the volumes popup of a user
-// (frmUsersVolumes, STAFF01 with two volumes: the dialog's own making and
-// showing outweigh its six transfers).
+// (frmUsersVolumes of STAFF01, who has every one of the server's 64 volumes
+// open: a request per volume, and the path of SYS, its one DOS volume).
 // Counters: transfers and the number required, ratio_to_bare, rows, and
 // the stall counters.
 #include <benchmark/benchmark.h>
@@ -275,9 +275,12 @@ void BM_VolumeUsersPopup(benchmark::State& state) {
 }
 BENCHMARK(BM_VolumeUsersPopup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// A volume of the user per request, then the one that answers the end.
+constexpr int kStaffVolumes = 64;  // STAFF01 has all of MYRIAD's maxVolumes open
+
+// One request per volume of the user (the last answers that no more follow),
+// and one for the path of SYS, the only DOS volume among them.
 void BM_UserVolumesPopup(benchmark::State& state) {
-    MeasurePopupOf(state, {false, "STAFF01", "frmUsersVolumes", 2 * (2 + 1), 2});
+    MeasurePopupOf(state, {false, "STAFF01", "frmUsersVolumes", 2 * kStaffVolumes + 2, kStaffVolumes});
 }
 BENCHMARK(BM_UserVolumesPopup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

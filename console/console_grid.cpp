@@ -1,16 +1,19 @@
 #include "console/console_grid.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <unordered_set>
@@ -260,7 +263,14 @@ ConsoleGrid::ConsoleGrid(const QString& name, MarkColumn mark, QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
         if (!applyingWidths_) userWidths_ = true;
     });
-    setStyleSheet("QTableView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
+    // The highlighted row keeps the active colours when the grid or its window
+    // loses the focus. A palette, not a style sheet: a sheet makes every grid
+    // (each popup anew) polish its children through the sheet's style.
+    QPalette colours = palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        for (const QPalette::ColorGroup group : {QPalette::Inactive, QPalette::Disabled})
+            colours.setBrush(group, role, colours.brush(QPalette::Active, role));
+    setPalette(colours);
 }
 
 int ConsoleGrid::RowHeightPx() const { return CheckMarkPicture().height(); }
@@ -654,19 +664,40 @@ QRect ConsoleGrid::PopupGeometry(QWidget* popup, ConsoleGrid* popupGrid, int* gr
 }
 
 // The width the cells of a column need: its widest text and the cell's
-// margins. The view's own measure lays every cell out as it would paint it,
-// which for a popup of hundreds of rows stalls the window several ms; each
-// distinct text is measured once here.
-int ConsoleGrid::ContentsWidth(int column) const {
+// margins; a text sure to fit within fit pixels counts as fitting, unmeasured.
+// The view's own measure lays every cell out as it would paint it, which for
+// a popup of hundreds of rows stalls the window several ms; each distinct
+// text is measured once here, and shaping a text costs some microseconds.
+int ConsoleGrid::ContentsWidth(int column, int fit) const {
     if (HasMarkColumn() && column == 0) return sizeHintForColumn(column);  // pictures
     const QFontMetrics metrics(font());
+    const QFontMetricsF charMetrics(font());
     const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    // Latin text below U+0300 (no combining marks): shaped, it is never wider
+    // than its characters' own advances and a pixel each for kerning and
+    // rounding, which move a Latin glyph by far less. -1: no such bound.
+    constexpr char16_t kLatinEnd = 0x300;
+    std::array<qreal, kLatinEnd> advance;
+    advance.fill(-1);
+    auto bound = [&](const QString& text) -> qreal {
+        qreal sum = text.size();
+        for (const QChar c : text) {
+            if (c.unicode() >= kLatinEnd) return -1;
+            qreal& a = advance[c.unicode()];
+            if (a < 0) a = charMetrics.horizontalAdvance(c);
+            sum += a;
+        }
+        return sum;
+    };
     std::unordered_set<std::string> measured;
     int widest = 0;
     for (int row = 0; row < model_->Records(); ++row) {
         const std::string& text = model_->Cell(row, column);
         if (text.empty() || !measured.insert(text).second) continue;
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(text)) + margins);
+        const QString shown = QString::fromStdString(text);
+        const qreal most = bound(shown);
+        if (most >= 0 && most + margins <= fit) continue;
+        widest = std::max(widest, metrics.horizontalAdvance(shown) + margins);
     }
     return widest;
 }
@@ -679,7 +710,7 @@ void ConsoleGrid::WidenToContents(QWidget* popup) {
     int extra = 0;
     for (int column = 0; column < columnCount(); ++column) {
         if (isColumnHidden(column)) continue;
-        const int need = std::max(ContentsWidth(column), header->sectionSizeHint(column));
+        const int need = std::max(ContentsWidth(column, columnWidth(column)), header->sectionSizeHint(column));
         if (need <= columnWidth(column)) continue;
         extra += need - columnWidth(column);
         userWidths_ = true;

@@ -193,7 +193,8 @@ private:
     // Widens the columns a caption or cell would not fit, and the popup
     // window holding this grid with them (up to the screen's width).
     void WidenToContents(QWidget* popup);
-    int ContentsWidth(int column) const;
+    // Texts sure to fit within fit pixels are taken as fitting, not measured.
+    int ContentsWidth(int column, int fit) const;
     int RowHeightPx() const;
     void ShowRowsOnly() const;
 

@@ -153,6 +153,8 @@ void RemoteConsoleForm::GridUsers_DblClick() {
         int count = 0;
         {
             LongAction fill(popup.windowTitle().toStdString(), LongAction::Stoppable);
+            // The rows reach the popup's views together, not one layout per volume.
+            ConsoleGrid::AddingRows adding(grid);
             while (!ActionStopped()) {
                 VolumeRecord volume;
                 const std::int16_t result = fw::NetMgtGetVolumeListByUser(fw::kServer, connection, volume);

@@ -11,10 +11,11 @@ UsersVolumesForm::UsersVolumesForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle("User's Volumes");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     resize(Px(6690), Px(5790) - Px(405));
+    // The font before the children: they inherit it instead of each being told of a change.
+    ApplyDisplayFont(this);
     GridUsersVolumes = new ConsoleGrid("GridUsersVolumes", MarkColumn::No, this);
     GridUsersVolumes->setGeometry(0, 0, width(), height());
     GridUsersVolumes->FillPopup(this, Px(6690));
-    ApplyDisplayFont(this);
     // Escape closes it: QDialog's own key handling.
 }
 

@@ -8,6 +8,7 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -442,6 +443,64 @@ private slots:
         }
         QVERIFY(rows > 0);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
+    }
+
+    // A popup's column grows for a cell a pixel wider than it, whatever its
+    // letters: pairs that kern, ligatures, wide and narrow letters, kana.
+    void popupColumnGrowsForACellJustWiderThanIt_data() {
+        QTest::addColumn<QString>("letters");
+        QTest::addColumn<int>("over");  // pixels the cell is wider than its column; below 0: narrower
+        QTest::newRow("kerning pairs") << "AVAWAY To.Ty.Yo,LT" << 1;
+        QTest::newRow("ligatures") << "fi ffl fj ffi" << 1;
+        QTest::newRow("wide letters") << "WMWM@" << 1;
+        QTest::newRow("narrow letters") << "il.:;|!" << 1;
+        QTest::newRow("accented") << QString::fromUtf8("\u00c5\u00e9\u00ff\u0141") << 1;
+        QTest::newRow("kana") << QString::fromUtf8("\u30dc\u30ea\u30e5\u30fc\u30e0") << 1;
+        QTest::newRow("a volume name that fits") << "CDTITLE03 " << -1;
+    }
+    void popupColumnGrowsForACellJustWiderThanIt() {
+        QFETCH(QString, letters);
+        QFETCH(int, over);
+        ConsoleGrid owner("GridOwner", console::MarkColumn::No, nullptr);
+        QDialog popup;
+        auto* grid = new ConsoleGrid("GridPopup", console::MarkColumn::No, &popup);
+        grid->FillPopup(&popup, 100);
+        grid->SetColumnCount(2);
+        const QFontMetrics metrics(grid->font());
+        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        QString text = letters;
+        while (metrics.horizontalAdvance(text + letters) + margins <= 240) text += letters;
+        const int need = metrics.horizontalAdvance(text) + margins;
+        grid->setColumnWidth(0, need - over);
+        grid->SetText(grid->AddRow(), 0, "x");
+        grid->SetText(grid->AddRow(), 0, text.toStdString());
+        owner.PlacePopup(&popup, grid);
+        QCOMPARE(grid->columnWidth(0), over > 0 ? need : need - over);
+    }
+
+    // The highlighted row keeps the active colours in a window that is not active.
+    void highlightedRowKeepsItsColoursWithoutTheFocus() {
+        const QPalette before = QApplication::palette();
+        QPalette colours = before;
+        colours.setColor(QPalette::Active, QPalette::Highlight, QColor(0, 0, 200));
+        colours.setColor(QPalette::Inactive, QPalette::Highlight, QColor(200, 200, 200));
+        QApplication::setPalette(colours);
+        ConsoleGrid grid("GridTest", console::MarkColumn::Yes, nullptr);
+        grid.SetColumnCount(3);
+        grid.resize(300, 120);
+        for (int i = 0; i < 3; ++i) grid.SetText(grid.AddRow(), 1, "row " + std::to_string(i));
+        grid.SetRow(2);
+        grid.SignedAllGridRow();
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(!grid.isActiveWindow());
+        const QImage shot = grid.viewport()->grab().toImage();
+        QApplication::setPalette(before);
+        const QRect cell = grid.visualRect(grid.model()->index(1, 2));
+        QCOMPARE(shot.pixelColor(cell.center() + QPoint(cell.width() / 4, 0)), QColor(0, 0, 200));
     }
 
     // The next console opens with the size and tab the last one closed with.
