@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
@@ -263,14 +264,29 @@ ConsoleGrid::ConsoleGrid(const QString& name, MarkColumn mark, QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
         if (!applyingWidths_) userWidths_ = true;
     });
-    // The highlighted row keeps the active colours when the grid or its window
-    // loses the focus. A palette, not a style sheet: a sheet makes every grid
-    // (each popup anew) polish its children through the sheet's style.
-    QPalette colours = palette();
+    KeepHighlightWhenInactive();
+}
+
+// The highlighted row keeps the active colours when the grid or its window
+// loses the focus. A palette, not a style sheet: a sheet makes every grid
+// (each popup anew) polish its children through the sheet's style.
+void ConsoleGrid::KeepHighlightWhenInactive() {
+    QPalette colours = QApplication::palette(this);
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         for (const QPalette::ColorGroup group : {QPalette::Inactive, QPalette::Disabled})
             colours.setBrush(group, role, colours.brush(QPalette::Active, role));
+    keepingHighlight_ = true;
     setPalette(colours);
+    keepingHighlight_ = false;
+}
+
+// A desktop that changes its colours (a dark theme) is followed; a window
+// hears of it as a change of its own palette, a child as the application's.
+void ConsoleGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    const auto type = event->type();
+    if ((type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange) && !keepingHighlight_)
+        KeepHighlightWhenInactive();
 }
 
 int ConsoleGrid::RowHeightPx() const { return CheckMarkPicture().height(); }

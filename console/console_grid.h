@@ -187,8 +187,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void KeepHighlightWhenInactive();
+    bool keepingHighlight_ = false;
     bool IsCell(int row, int column) const;
     // Widens the columns a caption or cell would not fit, and the popup
     // window holding this grid with them (up to the screen's width).

@@ -479,13 +479,22 @@ private slots:
     }
 
     // The highlighted row keeps the active colours in a window that is not active.
+    // Desktop colours set before the grid exists, or changed under it (a theme
+    // switch), are followed.
+    void highlightedRowKeepsItsColoursWithoutTheFocus_data() {
+        QTest::addColumn<bool>("changedUnderTheGrid");
+        QTest::newRow("colours before the grid") << false;
+        QTest::newRow("colours changed under the grid") << true;
+    }
     void highlightedRowKeepsItsColoursWithoutTheFocus() {
+        QFETCH(bool, changedUnderTheGrid);
         const QPalette before = QApplication::palette();
         QPalette colours = before;
         colours.setColor(QPalette::Active, QPalette::Highlight, QColor(0, 0, 200));
         colours.setColor(QPalette::Inactive, QPalette::Highlight, QColor(200, 200, 200));
-        QApplication::setPalette(colours);
+        if (!changedUnderTheGrid) QApplication::setPalette(colours);
         ConsoleGrid grid("GridTest", console::MarkColumn::Yes, nullptr);
+        if (changedUnderTheGrid) QApplication::setPalette(colours);
         grid.SetColumnCount(3);
         grid.resize(300, 120);
         for (int i = 0; i < 3; ++i) grid.SetText(grid.AddRow(), 1, "row " + std::to_string(i));
