@@ -588,6 +588,32 @@ private slots:
         QVERIFY(form->c3dMount->isEnabled());
     }
 
+    // A mount the server refuses (the jukebox is busy with a scan another
+    // console started) is titled in the bank's words; nothing is added.
+    void aRefusedMountIsTitledInTheBanksWords_data() {
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << 0 << "Cannot mount disc";
+        QTest::newRow("Japanese") << kJapaneseBankOffset << "ディスクをマウントできません";
+    }
+    void aRefusedMountIsTitledInTheBanksWords() {
+        QFETCH(int, bank);
+        QFETCH(QString, title);
+        SetTextBankOffsetForTests(bank);
+        Open();
+        const int rows = Volumes().Rows();
+        form->GridJukeboxes->SetRow(1);
+        QCOMPARE(NetMgtScanShelves(1, 1, 1, 100), std::int16_t(0));
+        ui->QueueAnswer(kAnswerOk);
+        form->c3dMount_Click();
+        QCOMPARE(ui->Boxes().size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(ui->Boxes().back().title), title);
+        QCOMPARE(QString::fromStdString(ui->Boxes().back().text), QString::fromStdString(LoadText(1851, {{"|1", "8"}})));
+        if (bank == kJapaneseBankOffset) QVERIFY(EnglishWordsIn(ui->Boxes().back().text).isEmpty());
+        QCOMPARE(Volumes().Rows(), rows);
+        QVERIFY(!form->MountInProgress);
+    }
+
     // ---- The Japanese bank: the words are the bank's, the decisions the state's ----
 
     void theJapaneseBankLeavesNoEnglishWordInDescriptionsAndConfigurations() {
