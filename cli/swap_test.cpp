@@ -25,20 +25,13 @@ std::string Key(const Context& c, std::int16_t jukebox) {
     return c.session->ServerName() + "#" + std::to_string(jukebox);
 }
 
-std::string StartRefusal(std::int32_t status) {
-    switch (status) {
-    case -1: return "The jukebox reported an error.";
-    case -2: return "The jukebox reported an error while trying to mount a disc.";
-    case -3: return "There are users connected to the server. Please make sure you are the only user connected to "
-                    "the server and retry the operation.";
-    default: return "The server could not start the test.";
-    }
-}
-
 void Start(Context& c, std::int16_t jukebox) {
     std::string path;
     std::int32_t status = NetMgtTestJBStart(c.Index(), jukebox, path);
-    if (status != 0) throw Refused("Cannot start jukebox swap test. " + StartRefusal(status), status);
+    if (status != 0) {
+        const SwapTestRefusalWords& words = EnglishSwapTestRefusalWords();
+        throw Refused(words.title + " " + SwapTestRefusal(status, words), status);
+    }
     std::string unc = "\\\\" + c.session->ServerName() + "\\" + path;
     WriteSettingText(kSwapTestSection, Key(c, jukebox), unc, GetProgramIdentity().settingsFile);
     c.out.Doc().Set("output", unc);

@@ -170,7 +170,7 @@ void RemoteConsoleForm::c3dMount_Click() {
         GridJukeboxes->SetRow(remembered);
         const std::int16_t result = fw::NetMgtJBMountDisc(fw::kServer, j);
         if (result != 0) {
-            Ui().MessageBox(LoadText(1851, {{"|1", std::to_string(result)}}), kStyleExclamation, "Cannot mount disc");
+            Ui().MessageBox(LoadText(1851, {{"|1", std::to_string(result)}}), kStyleExclamation, LoadText(1784));
             return;
         }
         HandleJukeboxAccordingToScreens(j);

@@ -50,8 +50,7 @@ bool RemoteConsoleForm::ConnectOrAskForUser() {
     std::int16_t show = -1;
     if (ConnectServer(1, show) != 0) return true;
     const std::optional<std::string> answer =
-        Ui().InputBox("You are not defined as a user of this server.\nPlease enter a new user name:", "",
-                      server.UserName);
+        Ui().InputBox(LoadText(1785), "", server.UserName);
     // Cancel is an empty answer: the second connection is tried with no name and fails.
     ConsoleUserName = Upper(answer.value_or(""));
     server.UserName = ConsoleUserName;

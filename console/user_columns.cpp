@@ -9,16 +9,11 @@ namespace nimbrel::console {
 
 namespace {
 
+// NW and MS name the networks and read the same in both banks.
 std::string TypeText(std::int16_t type) {
     if (type == 0) return "NW";
     if (type == 1) return "MS";
-    return "UK";
-}
-
-std::string StatusText(std::int16_t status) {
-    if (status == 1) return "Super";
-    if (status == 2) return "User";
-    return "UK";
+    return LoadText(1783);
 }
 
 // Fields come uncut with their zero padding; a cell (and a message naming
@@ -34,6 +29,12 @@ void SetUserGridInitializationProperties(ConsoleGrid& grid) {
     const int ids[] = {1574, 1575, 1576, 1577, 1578, 1579};
     for (int i = 0; i < 6; ++i) grid.SetHeader(a + i, LoadText(ids[i]));
     grid.SetRow(0);
+}
+
+std::string ConnectionStatusText(std::int16_t status) {
+    if (status == 1) return LoadText(1781);
+    if (status == 2) return LoadText(1782);
+    return LoadText(1783);
 }
 
 std::string LoginTimeText(const ConnectionRecord& r) {
@@ -63,7 +64,7 @@ void AddUserToGrid(const ConnectionRecord& r, ConsoleGrid& grid, std::int32_t ow
     grid.SetText(row, a + kUserColumnConnection, number);
     grid.SetText(row, a + kUserColumnAddress, CellText(r.NetworkAddress));
     grid.SetText(row, a + kUserColumnType, TypeText(r.ConnectionType));
-    grid.SetText(row, a + kUserColumnStatus, StatusText(r.ConnectionStatus));
+    grid.SetText(row, a + kUserColumnStatus, ConnectionStatusText(r.ConnectionStatus));
     grid.SetText(row, a + kUserColumnName, CellText(r.UserName));
     grid.SetText(row, a + kUserColumnLogin, LoginTimeText(r));
 }

@@ -24,6 +24,8 @@ void SetUserGridInitializationProperties(ConsoleGrid& grid);
 // Appends one row; the own connection's number is followed by " *".
 void AddUserToGrid(const ConnectionRecord& record, ConsoleGrid& grid, std::int32_t ownConnection);
 
+// The status column in the bank's words: "Super", "User", "UK" (unknown).
+std::string ConnectionStatusText(std::int16_t status);
 // "Jan 15,1998  10:05:07" ("1998年1月15日  10:05:07" under the Japanese bank);
 // empty or partial when the fields are out of range.
 std::string LoginTimeText(const ConnectionRecord& record);

@@ -30,6 +30,25 @@ std::string DecodeJukeboxTestPath(std::span<const std::uint8_t> reply) {
     return path;
 }
 
+const SwapTestRefusalWords& EnglishSwapTestRefusalWords() {
+    static const SwapTestRefusalWords words{
+        "Cannot start jukebox swap test.", "The jukebox reported an error.",
+        "The jukebox reported an error while trying to mount a disc.",
+        "There are users connected to the server. Please make sure you are the only user connected to the server "
+        "and retry the operation.",
+        "The server could not start the test."};
+    return words;
+}
+
+const std::string& SwapTestRefusal(std::int32_t status, const SwapTestRefusalWords& words) {
+    switch (status) {
+    case -1: return words.jukeboxError;
+    case -2: return words.mountError;
+    case -3: return words.usersConnected;
+    default: return words.notStarted;
+    }
+}
+
 JukeboxTestStatus DecodeJukeboxTestStatus(std::span<const std::uint8_t> reply) {
     JukeboxTestStatus s;
     s.Result = GetI32(reply, 0);

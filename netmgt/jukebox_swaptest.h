@@ -31,6 +31,20 @@ struct JukeboxTestStatus {
 };
 JukeboxTestStatus DecodeJukeboxTestStatus(std::span<const std::uint8_t> reply);
 
+// The words of a refused start: the title, and the reason by the start's status.
+struct SwapTestRefusalWords {
+    std::string title;           // "Cannot start jukebox swap test."
+    std::string jukeboxError;    // -1
+    std::string mountError;      // -2
+    std::string usersConnected;  // -3
+    std::string notStarted;      // any other status
+};
+// What nimbrel prints, whatever the bank.
+const SwapTestRefusalWords& EnglishSwapTestRefusalWords();
+// Why a start answered `status` was refused, in the words given.
+const std::string& SwapTestRefusal(std::int32_t status,
+                                   const SwapTestRefusalWords& words = EnglishSwapTestRefusalWords());
+
 // Results: the reply's first word, or 66 when the protocol file is closed.
 std::int32_t NetMgtTestJBStart(std::int16_t index, std::int32_t jukebox, std::string& path);
 std::int32_t NetMgtTestJBGetStatus(std::int16_t index, std::int32_t jukebox, std::int32_t& position,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "netmgt/jukebox_info.h"
+#include "netmgt/jukebox_swaptest.h"
 #include "netmgt/volume_description.h"
 
 namespace nimbrel::console {
@@ -27,9 +28,16 @@ struct VolumeRowState {
 
 // Items "shelf)  NAME" for the discs on this jukebox's shelves.
 std::vector<ListItem> ShelfItems(const std::vector<VolumeRowState>& rows, int jukebox);
-// Items "Drive (i)  on SCSI board b, id s, lun l", i from 1.
-std::vector<ListItem> DriveItems(const JukeboxRecord& record);
+// What a drive item says: |1 the drive from 1, |2 its SCSI board, |3 id, |4 LUN.
+inline constexpr const char* kEnglishDriveItem = "Drive (|1)  on SCSI board |2, id |3, lun |4";
+// Items "Drive (i)  on SCSI board b, id s, lun l", i from 1, in the words given.
+std::vector<ListItem> DriveItems(const JukeboxRecord& record, const std::string& words = kEnglishDriveItem);
 // The message of a refused swap test start.
-std::string SwapStartFailureText(std::int32_t status);
+std::string SwapStartFailureText(std::int32_t status,
+                                 const SwapTestRefusalWords& words = EnglishSwapTestRefusalWords());
+
+// The drive item's and the refusal's words from the console's bank.
+std::string BankDriveItemWords();
+SwapTestRefusalWords BankSwapTestRefusalWords();
 
 }  // namespace nimbrel::console

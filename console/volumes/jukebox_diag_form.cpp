@@ -152,7 +152,7 @@ bool frmJbDiag::Form_Load() {
 
         JukeboxRecord record;
         NetMgtGetJukeboxInfo(ServerIndex, JukeboxIndex, record);
-        for (const auto& item : DriveItems(record)) {
+        for (const auto& item : DriveItems(record, BankDriveItemWords())) {
             mountDrive_->addItem(QString::fromStdString(item.text), item.number);
             dismountDrive_->addItem(QString::fromStdString(item.text), item.number);
         }
@@ -212,7 +212,8 @@ void frmJbDiag::cmdStartTest_Click() {
         TraceScope trace(kForm, "cmdStartTest_Click");
         const std::int32_t status = StartSwapTest();
         if (status != 0) {
-            Ui().MessageBox(SwapStartFailureText(status), kStyleExclamation, "Cannot start jukebox swap test.");
+            const SwapTestRefusalWords words = BankSwapTestRefusalWords();
+            Ui().MessageBox(SwapStartFailureText(status, words), kStyleExclamation, words.title);
             return;
         }
         reportedUnreadable_ = false;

@@ -108,6 +108,30 @@ TEST(GridValues, LoginTimeFollowsTheBank) {
     SetTextBankOffsetForTests(0);
 }
 
+// The users grid's status words are the bank's; the network types are names.
+TEST(GridValues, ConnectionStatusFollowsTheBank) {
+    ClearTextTablesForTests();
+    InstallTextTable(console::CorvaneTexts());
+    struct Case {
+        int bank;
+        std::int16_t status;
+        const char* text;
+    } cases[] = {
+        {0, 1, "Super"},
+        {0, 2, "User"},
+        {0, 7, "UK"},
+        {kJapaneseBankOffset, 1, "管理者"},
+        {kJapaneseBankOffset, 2, "ユーザ"},
+        {kJapaneseBankOffset, 0, "不明"},
+    };
+    for (const auto& c : cases) {
+        SetTextBankOffsetForTests(c.bank);
+        EXPECT_EQ(console::ConnectionStatusText(c.status), c.text) << c.bank << " " << c.status;
+    }
+    SetTextBankOffsetForTests(0);
+    ClearTextTablesForTests();
+}
+
 // Quillon's help is chosen by the bank, and the Japanese page is written in Japanese.
 TEST(HelpPages, TheBankChoosesThePage) {
     struct Case {

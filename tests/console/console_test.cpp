@@ -100,7 +100,10 @@ private slots:
         world.reset();
     }
 
-    void init() { ui->Reset(); }
+    void init() {
+        ui->Reset();
+        SetTextBankOffsetForTests(0);
+    }
 
     void cleanup() {
         StopDialogWatchers();
@@ -125,11 +128,15 @@ private slots:
         QTest::addColumn<int>("okBoxes");
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<int>("lastText");
-        QTest::newRow("the connection succeeds") << "SUPERVISOR" << "NIMBREL" << QStringList{} << 0 << true << 0;
+        QTest::addColumn<int>("bank");
+        QTest::newRow("the connection succeeds") << "SUPERVISOR" << "NIMBREL" << QStringList{} << 0 << true << 0 << 0;
         QTest::newRow("the input box's user is tried")
-            << "NOBODY" << "NIMBREL" << QStringList{"supervisor"} << 1 << true << 0;
-        QTest::newRow("both connections fail") << "NOBODY" << "NIMBREL" << QStringList{"nobody2"} << 2 << false << 0;
-        QTest::newRow("no supervisor rights") << "MARY" << "MARY" << QStringList{} << 1 << false << 1600;
+            << "NOBODY" << "NIMBREL" << QStringList{"supervisor"} << 1 << true << 0 << 0;
+        QTest::newRow("the input box's user is tried, Japanese bank")
+            << "NOBODY" << "NIMBREL" << QStringList{"supervisor"} << 1 << true << 0 << int(kJapaneseBankOffset);
+        QTest::newRow("both connections fail")
+            << "NOBODY" << "NIMBREL" << QStringList{"nobody2"} << 2 << false << 0 << 0;
+        QTest::newRow("no supervisor rights") << "MARY" << "MARY" << QStringList{} << 1 << false << 1600 << 0;
     }
 
     void loadPaths() {
@@ -139,6 +146,8 @@ private slots:
         QFETCH(int, okBoxes);
         QFETCH(bool, loaded);
         QFETCH(int, lastText);
+        QFETCH(int, bank);
+        SetTextBankOffsetForTests(bank);
         for (const QString& input : inputs) ui->Input(input.toStdString());
         for (int i = 0; i < okBoxes; ++i) ui->Answer(kAnswerOk);
         const int sessionsBefore = SessionCount(*world, "AURORA");
@@ -147,8 +156,10 @@ private slots:
         QCOMPARE(form != nullptr, loaded);
         QCOMPARE(static_cast<int>(ui->Boxes().size()), okBoxes);
         QCOMPARE(static_cast<int>(ui->Prompts().size()), static_cast<int>(inputs.size()));
-        if (!inputs.isEmpty())
-            QCOMPARE(ui->Prompts().front(), std::string("You are not defined as a user of this server.\nPlease enter a new user name:"));
+        const std::string prompt = bank ? "このサーバのユーザとして登録されていません。\n新しいユーザ名を入力してください:"
+                                        : "You are not defined as a user of this server.\nPlease enter a new user name:";
+        SetTextBankOffsetForTests(0);
+        if (!inputs.isEmpty()) QCOMPARE(ui->Prompts().front(), prompt);
         if (lastText) {
             QCOMPARE(ui->Boxes().back().text, LoadText(lastText));
             QCOMPARE(ui->Boxes().back().style, static_cast<int>(kStyleStop));

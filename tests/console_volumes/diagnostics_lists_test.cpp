@@ -54,5 +54,49 @@ TEST(DiagnosticsLists, RefusedSwapTestTexts) {
     EXPECT_EQ(SwapStartFailureText(9), "The server could not start the test.");
 }
 
+// The bank may put the numbers in another order; each lands where its
+// placeholder stands, and the number the item carries stays the drive's.
+TEST(DiagnosticsLists, DriveItemsInTheWordsGiven) {
+    JukeboxRecord r;
+    r.DriveCount = 2;
+    r.DriveTableA = {0, 12};
+    r.DriveTableB = {6, 3};
+    r.DriveTableC = {0, 1};
+    const auto items = DriveItems(r, "|4/|3/|2 #|1 (|1)");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, "0/6/0 #1 (1)");
+    EXPECT_EQ(items[1].text, "1/3/12 #2 (2)");
+    EXPECT_EQ(items[1].number, 2);
+}
+
+// Each status picks its own reason from the words given, and the English
+// words are those nimbrel prints.
+struct RefusalCase {
+    std::int32_t status;
+    std::string english;
+    std::string given;
+};
+class SwapRefusal : public ::testing::TestWithParam<RefusalCase> {};
+TEST_P(SwapRefusal, ReasonByStatus) {
+    const SwapTestRefusalWords words{"T", "jukebox", "mount", "users", "other"};
+    EXPECT_EQ(SwapStartFailureText(GetParam().status, words), GetParam().given);
+    EXPECT_EQ(SwapTestRefusal(GetParam().status), GetParam().english);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, SwapRefusal,
+    ::testing::Values(RefusalCase{-1, "The jukebox reported an error.", "jukebox"},
+                      RefusalCase{-2, "The jukebox reported an error while trying to mount a disc.", "mount"},
+                      RefusalCase{-3,
+                                  "There are users connected to the server. Please make sure you are the only user "
+                                  "connected to the server and retry the operation.",
+                                  "users"},
+                      RefusalCase{-4, "The server could not start the test.", "other"},
+                      RefusalCase{1, "The server could not start the test.", "other"},
+                      RefusalCase{66, "The server could not start the test.", "other"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) {
+        return info.param.status < 0 ? "minus" + std::to_string(-info.param.status)
+                                     : "status" + std::to_string(info.param.status);
+    });
+
 }  // namespace
 }  // namespace nimbrel::console

@@ -3,6 +3,7 @@
 // the simulator changes under them.
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include "console/rename_volume_form.h"
 #include "console/volume_columns.h"
 #include "console/volumes_users_form.h"
+#include "console/volumes/diagnostics_lists.h"
 #include "console/volumes/jukebox_diag_form.h"
 #include "console/volumes/jukebox_rows.h"
 #include "console/volumes/mirroring_progress_form.h"
@@ -39,6 +41,7 @@
 #include "console/volumes/scan_tracker.h"
 #include "netmgt/channel.h"
 #include "netmgt/dialog_screens.h"
+#include "netmgt/jukebox_scan.h"
 #include "netmgt/mirror_requests.h"
 #include "netmgt/volume_requests.h"
 #include "tests/console_volumes/engine_fixture.h"
@@ -585,6 +588,32 @@ private slots:
         QVERIFY(form->c3dMount->isEnabled());
     }
 
+    // A mount the server refuses (the jukebox is busy with a scan another
+    // console started) is titled in the bank's words; nothing is added.
+    void aRefusedMountIsTitledInTheBanksWords_data() {
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << 0 << "Cannot mount disc";
+        QTest::newRow("Japanese") << kJapaneseBankOffset << "ディスクをマウントできません";
+    }
+    void aRefusedMountIsTitledInTheBanksWords() {
+        QFETCH(int, bank);
+        QFETCH(QString, title);
+        SetTextBankOffsetForTests(bank);
+        Open();
+        const int rows = Volumes().Rows();
+        form->GridJukeboxes->SetRow(1);
+        QCOMPARE(NetMgtScanShelves(1, 1, 1, 100), std::int16_t(0));
+        ui->QueueAnswer(kAnswerOk);
+        form->c3dMount_Click();
+        QCOMPARE(ui->Boxes().size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(ui->Boxes().back().title), title);
+        QCOMPARE(QString::fromStdString(ui->Boxes().back().text), QString::fromStdString(LoadText(1851, {{"|1", "8"}})));
+        if (bank == kJapaneseBankOffset) QVERIFY(EnglishWordsIn(ui->Boxes().back().text).isEmpty());
+        QCOMPARE(Volumes().Rows(), rows);
+        QVERIFY(!form->MountInProgress);
+    }
+
     // ---- The Japanese bank: the words are the bank's, the decisions the state's ----
 
     void theJapaneseBankLeavesNoEnglishWordInDescriptionsAndConfigurations() {
@@ -627,6 +656,13 @@ private slots:
                            &JukeboxWords::serialId, &JukeboxWords::comPort, &JukeboxWords::lunOnScsi,
                            &JukeboxWords::onScsi})
             QCOMPARE(QString::fromStdString(jukebox.*field), QString::fromStdString(jukeboxEnglish.*field));
+        const SwapTestRefusalWords refusal = BankSwapTestRefusalWords();
+        const SwapTestRefusalWords& refusalEnglish = EnglishSwapTestRefusalWords();
+        for (auto field : {&SwapTestRefusalWords::title, &SwapTestRefusalWords::jukeboxError,
+                           &SwapTestRefusalWords::mountError, &SwapTestRefusalWords::usersConnected,
+                           &SwapTestRefusalWords::notStarted})
+            QCOMPARE(QString::fromStdString(refusal.*field), QString::fromStdString(refusalEnglish.*field));
+        QCOMPARE(QString::fromStdString(BankDriveItemWords()), QString(kEnglishDriveItem));
     }
 
     // The row being copied (started here, or already running when the console
@@ -745,6 +781,88 @@ private slots:
         });
         form->c3dDiagnostics_Click();
         QCOMPARE(listed, shelves);
+    }
+
+    // The diagnostics window speaks the bank's words: its captions, its drive
+    // items and the box of a swap test the server refuses (busy with a scan,
+    // another workstation reading a disc of the jukebox, too few discs); the
+    // English bank keeps the English. The drive shown is the jukebox's last.
+    void theDiagnosticsAndARefusedSwapTestSpeakTheBanksWords_data() {
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<int>("jukebox");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("lastDrive");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("reason");
+        const QString en = "Cannot start jukebox swap test.";
+        const QString ja = "ジュークボックスのディスク交換テストを開始できません。";
+        QTest::newRow("English, busy") << 0 << 1 << "busy" << "Drive (2)  on SCSI board 0, id 7, lun 0" << en
+                                       << "The jukebox reported an error.";
+        QTest::newRow("English, users") << 0 << 1 << "users" << "Drive (2)  on SCSI board 0, id 7, lun 0" << en
+                                        << "There are users connected to the server. Please make sure you are the "
+                                           "only user connected to the server and retry the operation.";
+        QTest::newRow("English, too few discs")
+            << 0 << 2 << "discs" << "Drive (6)  on SCSI board 1, id 6, lun 1" << en
+            << "The jukebox reported an error while trying to mount a disc.";
+        QTest::newRow("Japanese, busy") << kJapaneseBankOffset << 1 << "busy" << "ドライブ (2)  SCSI ボード 0、ID 7、LUN 0"
+                                        << ja << "ジュークボックスがエラーを報告しました。";
+        QTest::newRow("Japanese, users")
+            << kJapaneseBankOffset << 1 << "users" << "ドライブ (2)  SCSI ボード 0、ID 7、LUN 0" << ja
+            << "サーバに接続しているユーザがいます。サーバに接続しているユーザが自分だけであることを確認して、操作をやり直してください。";
+        QTest::newRow("Japanese, too few discs")
+            << kJapaneseBankOffset << 2 << "discs" << "ドライブ (6)  SCSI ボード 1、ID 6、LUN 1" << ja
+            << "ディスクのマウント中にジュークボックスがエラーを報告しました。";
+    }
+    void theDiagnosticsAndARefusedSwapTestSpeakTheBanksWords() {
+        QFETCH(int, bank);
+        QFETCH(int, jukebox);
+        QFETCH(QString, cause);
+        QFETCH(QString, lastDrive);
+        QFETCH(QString, title);
+        QFETCH(QString, reason);
+        SetTextBankOffsetForTests(bank);
+        Open();
+        form->GridJukeboxes->SetRow(jukebox);
+        QStringList shown;
+        QString mountDrives, dismountDrives;
+        bool started = true;
+        WhenModal<frmJbDiag>([&](frmJbDiag* d) {
+            shown << d->windowTitle();
+            for (auto* box : d->findChildren<QGroupBox*>()) shown << box->title();
+            for (auto* label : d->findChildren<QLabel*>()) shown << label->text();
+            for (auto* button : d->findChildren<QPushButton*>()) shown << button->text();
+            // The drive lists; the shelves list shows the volumes' names.
+            auto* mount = d->findChild<QComboBox*>("cmbMountDrive");
+            auto* dismount = d->findChild<QComboBox*>("cmbDismountDrive");
+            for (auto* list : {mount, dismount})
+                for (int i = 0; i < list->count(); ++i) shown << list->itemText(i);
+            mountDrives = mount->itemText(mount->count() - 1);
+            dismountDrives = dismount->itemText(dismount->count() - 1);
+            // The world changes under the open window, as another console or
+            // workstation would change it.
+            if (cause == "busy") QCOMPARE(NetMgtScanShelves(1, 1, 1, 100), std::int16_t(0));
+            if (cause == "users") {
+                const std::uint32_t other = server->aurora->OpenSession("PAT", "127.0.0.9", sim::kSessionNetWare);
+                server->aurora->SetVolumesInUse(other, {8});  // ARCHIVE1, shelf 1 of jukebox 1
+            }
+            ui->QueueAnswer(kAnswerOk);
+            d->cmdStartTest_Click();
+            started = d->RefreshTimer()->isActive();
+            d->reject();
+        });
+        form->c3dDiagnostics_Click();
+        QCOMPARE(mountDrives, lastDrive);
+        QCOMPARE(dismountDrives, lastDrive);
+        QVERIFY(!started);
+        QVERIFY(!ui->Boxes().empty());
+        const testing::Box& box = ui->Boxes().back();
+        QCOMPARE(QString::fromStdString(box.title), title);
+        QCOMPARE(QString::fromStdString(box.text), reason);
+        if (bank == kJapaneseBankOffset) {
+            shown << title << reason;
+            for (const QString& text : shown)
+                QVERIFY2(EnglishWordsIn(text.toStdString()).isEmpty(), qPrintable(text));
+        }
     }
 
     void unloadClosesAnOpenScanProgressWindow() {
