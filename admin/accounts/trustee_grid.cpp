@@ -1,6 +1,7 @@
 #include "admin/accounts/trustee_grid.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -79,17 +80,25 @@ void TrusteeGridWidget::InitGrid() {
     resizeEvent(nullptr);
 }
 
+// Room for a heading: its text and the header's margins.
+int TrusteeGridWidget::HeadingWidth(int column) const {
+    const QTableWidgetItem* heading = horizontalHeaderItem(column);
+    return heading ? horizontalHeader()->fontMetrics().horizontalAdvance(heading->text()) + 16 : 0;
+}
+
 void TrusteeGridWidget::resizeEvent(QResizeEvent* event) {
     if (event) QTableWidget::resizeEvent(event);
     // The option columns as wide as their headings; the volumes take the rest,
-    // but never less than the design width.
+    // but never less than the design width or their own heading.
     int option = 40;
-    for (int c = 1; c <= 3; ++c)
-        if (const QTableWidgetItem* heading = horizontalHeaderItem(c))
-            option = std::max(option, horizontalHeader()->fontMetrics().horizontalAdvance(heading->text()) + 16);
-    const int volumes = std::max(kDesignColumnWidth * 2, viewport()->width() - 3 * option);
+    for (int c = 1; c <= 3; ++c) option = std::max(option, HeadingWidth(c));
+    const int least = std::max(kDesignColumnWidth * 2, HeadingWidth(0));
+    const int volumes = std::max(least, viewport()->width() - 3 * option);
     setColumnWidth(0, volumes);
     for (int c = 1; c <= 3; ++c) setColumnWidth(c, option);
+    // The window grows rather than cut a heading (a longer bank's words).
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    setMinimumWidth(least + 3 * option + 2 * frameWidth() + scrollBar);
 }
 
 void TrusteeGridWidget::grdTrustee_Click(int row, int column) {

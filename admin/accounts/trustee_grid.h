@@ -37,6 +37,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int HeadingWidth(int column) const;
     QPixmap chosen_;   // imgTrustee(0)
     QPixmap offered_;  // imgTrustee(1)
 };

@@ -553,6 +553,16 @@ private slots:
                     QVERIFY2(w->fontMetrics().horizontalAdvance(Plain(text)) <= room,
                              qPrintable(w->objectName() + ": " + text));
                 }
+                // Grid headings too (the trustee grid's volumes column).
+                for (QHeaderView* header : window->findChildren<QHeaderView*>()) {
+                    if (!header->isVisible() || header->orientation() != Qt::Horizontal) continue;
+                    for (int c = 0; c < header->count(); ++c) {
+                        if (header->isSectionHidden(c)) continue;
+                        const QString heading = header->model()->headerData(c, Qt::Horizontal).toString();
+                        QVERIFY2(header->fontMetrics().horizontalAdvance(heading) + 8 <= header->sectionSize(c),
+                                 qPrintable(heading));
+                    }
+                }
             }
             window->resize(design.width() + 120, design.height() + 80);
             left = window->size();
