@@ -28,7 +28,6 @@ struct Allowed {
 };
 const Allowed kAllowed[] = {
     {256, "OK is the word on Japanese buttons too"},
-    {1544, "Mirrorplex is a product name; only the mnemonic moves"},
     {1563, "TCP/IP is a protocol name"},
     {1566, "Web is the protocol's name"},
     {1567, "Microsoft names the network by its maker"},
