@@ -688,7 +688,8 @@ int ConsoleGrid::ContentsWidth(int column, int fit) const {
     if (HasMarkColumn() && column == 0) return sizeHintForColumn(column);  // pictures
     const QFontMetrics metrics(font());
     const QFontMetricsF charMetrics(font());
-    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    // The text's margins on both sides, and the grid line the cell gives up.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
     // Latin text below U+0300 (no combining marks): shaped, it is never wider
     // than its characters' own advances and a pixel each for kerning and
     // rounding, which move a Latin glyph by far less. -1: no such bound.

@@ -422,9 +422,11 @@ private slots:
             for (int c = 0; c < grid->columnCount(); ++c) {
                 if (grid->isColumnHidden(c)) continue;
                 if (header->sectionSizeHint(c) > grid->columnWidth(c)) cut << QString::fromStdString(grid->Header(c));
+                // The room the cell's painting gives its text (the grid line taken off).
                 for (int r = 1; r < grid->Rows(); ++r) {
                     const QString text = QString::fromStdString(grid->Text(r, c));
-                    if (grid->fontMetrics().horizontalAdvance(text) + margins > grid->columnWidth(c)) cut << text;
+                    const int room = grid->visualRect(grid->model()->index(r - 1, c)).width();
+                    if (grid->fontMetrics().horizontalAdvance(text) + margins > room) cut << text;
                 }
             }
             rows = grid->Rows() - 1;
@@ -467,7 +469,8 @@ private slots:
         grid->FillPopup(&popup, 100);
         grid->SetColumnCount(2);
         const QFontMetrics metrics(grid->font());
-        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) +
+                            (grid->showGrid() ? 1 : 0);
         QString text = letters;
         while (metrics.horizontalAdvance(text + letters) + margins <= 240) text += letters;
         const int need = metrics.horizontalAdvance(text) + margins;
