@@ -686,7 +686,6 @@ QRect ConsoleGrid::PopupGeometry(QWidget* popup, ConsoleGrid* popupGrid, int* gr
 // text is measured once here, and shaping a text costs some microseconds.
 int ConsoleGrid::ContentsWidth(int column, int fit) const {
     if (HasMarkColumn() && column == 0) return sizeHintForColumn(column);  // pictures
-    const QFontMetrics metrics(font());
     const QFontMetricsF charMetrics(font());
     // The text's margins on both sides, and the grid line the cell gives up.
     const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
@@ -714,7 +713,10 @@ int ConsoleGrid::ContentsWidth(int column, int fit) const {
         const QString shown = QString::fromStdString(text);
         const qreal most = bound(shown);
         if (most >= 0 && most + margins <= fit) continue;
-        widest = std::max(widest, metrics.horizontalAdvance(shown) + margins);
+        // Painting lays the text out in fractions of a pixel and elides it
+        // when it is any wider than the room; its line can come out a
+        // fraction wider than the advance: round up, and a pixel more.
+        widest = std::max(widest, static_cast<int>(std::ceil(charMetrics.horizontalAdvance(shown))) + 1 + margins);
     }
     return widest;
 }

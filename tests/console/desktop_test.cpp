@@ -418,16 +418,12 @@ private slots:
         WhenDialogShows(users ? "frmUsersVolumes" : "frmVolumesUsers", [&](QWidget* popup) {
             auto* grid = popup->findChild<ConsoleGrid*>();
             const QHeaderView* header = grid->horizontalHeader();
-            const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
             for (int c = 0; c < grid->columnCount(); ++c) {
                 if (grid->isColumnHidden(c)) continue;
                 if (header->sectionSizeHint(c) > grid->columnWidth(c)) cut << QString::fromStdString(grid->Header(c));
-                // The room the cell's painting gives its text (the grid line taken off).
-                for (int r = 1; r < grid->Rows(); ++r) {
-                    const QString text = QString::fromStdString(grid->Text(r, c));
-                    const int room = grid->visualRect(grid->model()->index(r - 1, c)).width();
-                    if (grid->fontMetrics().horizontalAdvance(text) + margins > room) cut << text;
-                }
+                // What the view itself finds its cells need, as it paints them.
+                if (static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c) > grid->columnWidth(c))
+                    for (int r = 1; r < grid->Rows(); ++r) cut << QString::fromStdString(grid->Text(r, c));
             }
             rows = grid->Rows() - 1;
             QTest::keyClick(popup, Qt::Key_Escape);
@@ -469,16 +465,20 @@ private slots:
         grid->FillPopup(&popup, 100);
         grid->SetColumnCount(2);
         const QFontMetrics metrics(grid->font());
-        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) +
-                            (grid->showGrid() ? 1 : 0);
         QString text = letters;
-        while (metrics.horizontalAdvance(text + letters) + margins <= 240) text += letters;
-        const int need = metrics.horizontalAdvance(text) + margins;
-        grid->setColumnWidth(0, need - over);
+        while (metrics.horizontalAdvance(text + letters) <= 230) text += letters;
         grid->SetText(grid->AddRow(), 0, "x");
         grid->SetText(grid->AddRow(), 0, text.toStdString());
+        // What the view itself needs to paint the cell without "...".
+        const int need = static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(0);
+        grid->setColumnWidth(0, need - over);
         owner.PlacePopup(&popup, grid);
-        QCOMPARE(grid->columnWidth(0), over > 0 ? need : need - over);
+        if (over > 0) {
+            QVERIFY2(grid->columnWidth(0) >= need, qPrintable(QString("%1 < %2").arg(grid->columnWidth(0)).arg(need)));
+            QVERIFY(grid->columnWidth(0) <= need + 1);  // fitted, not guessed wide
+        } else {
+            QCOMPARE(grid->columnWidth(0), need - over);
+        }
     }
 
     // The highlighted row keeps the active colours in a window that is not active.
