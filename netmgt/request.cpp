@@ -24,7 +24,16 @@ Bytes Instruction(std::size_t size, std::uint32_t command, std::uint16_t subFunc
 void PutText(std::span<std::uint8_t> record, std::size_t offset, std::size_t width, const std::string& text) {
     if (offset >= record.size()) return;
     width = std::min(width, record.size() - offset);
-    TextToBytes(record.subspan(offset, width), text);
+    auto field = record.subspan(offset, width);
+    // Bytes below 0x80 go out as they are, one a character: copied whole
+    // instead of character by character.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        const std::size_t n = std::min(text.size(), field.size());
+        std::copy_n(text.begin(), n, field.begin());
+        std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), 0);
+        return;
+    }
+    TextToBytes(field, text);
 }
 
 namespace {

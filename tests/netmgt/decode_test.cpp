@@ -344,6 +344,29 @@ TEST(FieldText, CutKeptAndWholeAtTheirOffsetsAndPastTheReply) {
     }
 }
 
+// A text field is cut at its width and the rest of it zeroed, plain ASCII
+// (copied whole) as other text (character by character).
+TEST(FieldText, PutTextCutsAtTheWidthAndZeroesTheRest) {
+    struct Case {
+        std::string text;
+        std::size_t offset;
+        std::size_t width;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"AB", 1, 4, Bytes{0xEE, 'A', 'B', 0, 0, 0xEE}},
+        {"ABCDEF", 1, 4, Bytes{0xEE, 'A', 'B', 'C', 'D', 0xEE}},
+        {"ABCDEFGH", 3, 9, Bytes{0xEE, 0xEE, 0xEE, 'A', 'B', 'C'}},  // the record ends first
+        {"", 0, 6, Bytes(6, 0)},
+        {"\xC3\xA9t\xC3\xA9", 1, 4, Bytes{0xEE, 0xE9, 't', 0xE9, 0, 0xEE}},
+    };
+    for (const auto& c : cases) {
+        Bytes record(6, 0xEE);
+        PutText(record, c.offset, c.width, c.text);
+        EXPECT_EQ(record, c.expected) << c.text;
+    }
+}
+
 TEST_F(DecodeTest, ShortRepliesLeaveTheRestZero) {
     channel.SetUnqueuedReadSize(3);
     VolumeListPage p;
