@@ -65,7 +65,8 @@ TEST_P(CodePageAsIconvTest, WireTextOfTheBankAsIconv) {
     SetTextBankOffsetForTests(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCodePages, CodePageAsIconvTest, ::testing::Values("CP1252", "CP932"));
+INSTANTIATE_TEST_SUITE_P(BothCodePages, CodePageAsIconvTest, ::testing::Values("CP1252", "CP932"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace nimbrel
