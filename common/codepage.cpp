@@ -3,10 +3,10 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "common/texts.h"
 
@@ -49,50 +49,101 @@ iconv_t Converter(const char* to, const char* from) {
 std::string Convert(const char* to, const char* from, const char* data, std::size_t size) {
     iconv_t cd = Converter(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(data, size);
-    std::string out;
-    std::vector<char> buf(size * 4 + 16);
+    // Straight into the result: no second buffer to copy from.
+    std::string out(size * 4 + 16, '\0');
+    std::size_t used = 0;
     char* in = const_cast<char*>(data);
     std::size_t inLeft = size;
     while (inLeft > 0) {
-        char* o = buf.data();
-        std::size_t oLeft = buf.size();
+        char* o = out.data() + used;
+        std::size_t oLeft = out.size() - used;
         std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-        out.append(buf.data(), o - buf.data());
+        used = static_cast<std::size_t>(o - out.data());
         if (r == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG) continue;
+            if (errno == E2BIG) {
+                out.resize(out.size() * 2);
+                continue;
+            }
             // EILSEQ or EINVAL: skip one input byte (or one UTF-8 sequence).
             std::size_t skip = 1;
-            if (std::string(from) == "UTF-8") {
+            if (std::strcmp(from, "UTF-8") == 0) {
                 auto c = static_cast<unsigned char>(*in);
                 skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
                 if (skip > inLeft) skip = inLeft;
             }
             in += skip;
             inLeft -= skip;
-            out.push_back('?');
+            if (used == out.size()) out.resize(out.size() * 2);
+            out[used++] = '?';
         }
     }
+    out.resize(used);
     return out;
+}
+
+bool AllBelow0x80(const char* data, std::size_t size) {
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < size; ++i) any |= static_cast<unsigned char>(data[i]);
+    return any < 0x80;
+}
+
+// Whether iconv gives every byte below 0x80 back as itself, both ways, in
+// the code page: asked of iconv once, so a code page that maps one of them
+// elsewhere (a yen sign for 0x5C, say) keeps going through iconv.
+bool AsciiStaysItself(const char* codePage) {
+    std::string ascii(0x80, '\0');
+    for (std::size_t i = 0; i < ascii.size(); ++i) ascii[i] = static_cast<char>(i);
+    return Convert("UTF-8", codePage, ascii.data(), ascii.size()) == ascii &&
+           Convert(codePage, "UTF-8", ascii.data(), ascii.size()) == ascii;
+}
+
+// Names and most fields are plain ASCII; for those the conversion would
+// hand back the same bytes, so iconv is not asked.
+bool ConvertsUnchanged(const char* codePage, const char* data, std::size_t size) {
+    if (!AllBelow0x80(data, size)) return false;
+    if (std::strcmp(codePage, "CP1252") == 0) {
+        static const bool unchanged = AsciiStaysItself("CP1252");
+        return unchanged;
+    }
+    if (std::strcmp(codePage, "CP932") == 0) {
+        static const bool unchanged = AsciiStaysItself("CP932");
+        return unchanged;
+    }
+    return false;
+}
+
+const char* WireCodePageName() { return TextBankOffset() == kJapaneseBankOffset ? "CP932" : "CP1252"; }
+
+std::string ToPage(const char* codePage, const char* data, std::size_t size) {
+    if (ConvertsUnchanged(codePage, data, size)) return std::string(data, size);
+    return Convert(codePage, "UTF-8", data, size);
+}
+
+std::string FromPage(const char* codePage, const char* data, std::size_t size) {
+    if (ConvertsUnchanged(codePage, data, size)) return std::string(data, size);
+    return Convert("UTF-8", codePage, data, size);
 }
 
 }  // namespace
 
-std::string WireCodePage() { return TextBankOffset() == kJapaneseBankOffset ? "CP932" : "CP1252"; }
+std::string WireCodePage() { return WireCodePageName(); }
 
-std::string ToWireBytes(const std::string& utf8) {
-    return Convert(WireCodePage().c_str(), "UTF-8", utf8.data(), utf8.size());
-}
+std::string ToWireBytes(const std::string& utf8) { return ToPage(WireCodePageName(), utf8.data(), utf8.size()); }
 
 std::string FromWireBytes(std::span<const std::uint8_t> bytes) {
-    return Convert("UTF-8", WireCodePage().c_str(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return FromPage(WireCodePageName(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 std::string ToCodePage(const std::string& utf8, const std::string& codePage) {
-    return Convert(codePage.c_str(), "UTF-8", utf8.data(), utf8.size());
+    return ToPage(codePage.c_str(), utf8.data(), utf8.size());
 }
 
 std::string FromCodePage(const std::string& bytes, const std::string& codePage) {
-    return Convert("UTF-8", codePage.c_str(), bytes.data(), bytes.size());
+    return FromPage(codePage.c_str(), bytes.data(), bytes.size());
+}
+
+std::string ConvertWithIconv(const std::string& bytes, const std::string& to, const std::string& from) {
+    return Convert(to.c_str(), from.c_str(), bytes.data(), bytes.size());
 }
 
 namespace {
@@ -118,7 +169,7 @@ bool Cp932LeadByte(std::uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0x
 
 std::string WireUpperCase(const std::string& utf8) {
     std::string wire = ToWireBytes(utf8);
-    if (WireCodePage() == "CP932") {
+    if (std::strcmp(WireCodePageName(), "CP932") == 0) {
         for (std::size_t i = 0; i < wire.size(); ++i) {
             if (Cp932LeadByte(static_cast<std::uint8_t>(wire[i]))) ++i;  // the trail byte is no letter of its own
             else wire[i] = UpperAscii(wire[i]);

@@ -19,6 +19,9 @@ std::string FromWireBytes(std::span<const std::uint8_t> bytes);
 // programs that have no text bank, such as the simulated servers.
 std::string ToCodePage(const std::string& utf8, const std::string& codePage);
 std::string FromCodePage(const std::string& bytes, const std::string& codePage);
+// Always through iconv, never the plain-ASCII shortcut: what the shortcut is
+// checked against.
+std::string ConvertWithIconv(const std::string& bytes, const std::string& to, const std::string& from);
 
 // Upper case by the wire code page's own rules: every letter of the Western
 // code page (accented ones too), the ASCII letters of the Japanese one, whose

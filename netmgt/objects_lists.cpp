@@ -1,5 +1,7 @@
 #include "netmgt/objects_lists.h"
 
+#include <utility>
+
 #include "common/helpers.h"
 #include "common/long_action.h"
 #include "common/texts.h"
@@ -60,8 +62,9 @@ void NetMgt_GetUserList(std::int16_t& index) {
     SortNamesWithIds(names, ids, count);
     UserList.assign(static_cast<std::size_t>(count) + 1, UserListEntry{});
     UserCount = count;
+    // The scanned names are not used again: each is cut in place and moved.
     for (std::size_t i = 1; i <= static_cast<std::size_t>(count); ++i) {
-        UserList[i].Name = TrimTrailingBlanks(names[i - 1]);
+        UserList[i].Name = TrimTrailingBlanks(std::move(names[i - 1]));
     }
     if (!UserListReadsHomeDirectories) return;
     for (std::size_t i = 1; i <= static_cast<std::size_t>(count); ++i) {
@@ -73,7 +76,7 @@ void NetMgt_GetUserList(std::int16_t& index) {
         std::int16_t more = 0;
         std::string value;
         HomeDirectoryReadResult = NetMgtReadPropertyValue(index, ids[i - 1], "HOMEDIRPATH", segment, value, more);
-        UserList[i].HomeDirectory = FixedText(value, kHomeDirectoryCharacters);
+        UserList[i].HomeDirectory = FixedText(std::move(value), kHomeDirectoryCharacters);
     }
 }
 
@@ -88,7 +91,7 @@ void NetMgt_GetGroupList(std::int16_t& index) {
     GroupList.assign(static_cast<std::size_t>(count) + 1, std::string());
     GroupCount = count;
     for (std::size_t i = 1; i <= static_cast<std::size_t>(count); ++i) {
-        GroupList[i] = TrimTrailingBlanks(names[i - 1]);
+        GroupList[i] = TrimTrailingBlanks(std::move(names[i - 1]));
     }
 }
 
@@ -101,8 +104,12 @@ std::int16_t NetMgt_GetUserORGroupStrList(std::int16_t index, std::int16_t type,
     std::int16_t count = 0;
     NetMgtGetObjectListByObjectType(index, type, work, ids, count);
     SortNames(work, count);
+    names.reserve(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-        names.push_back(TextBeforeZero(work[i]));
+        std::string& name = work[i];
+        const std::size_t zero = name.find('\0');
+        name.resize(zero == std::string::npos ? 0 : zero);  // as TextBeforeZero, without the copy
+        names.push_back(std::move(name));
     }
     return count;
 }

@@ -1,5 +1,7 @@
 #include "netmgt/objects_names.h"
 
+#include <utility>
+
 #include "common/bytes.h"
 #include "common/codepage.h"
 #include "common/trace.h"
@@ -16,15 +18,22 @@ static_assert(2 + kObjectNameWidth == kGetObjectNameReplySize);
 static_assert(12 + kObjectNameWidth == kScanObjectReplySize);
 }  // namespace
 
-std::string FixedText(const std::string& text, std::size_t characters) {
+std::string FixedText(std::string text, std::size_t characters) {
     const std::size_t length = Utf8Length(text);
     if (length >= characters) return Utf8Left(text, characters);
-    return text + std::string(characters - length, ' ');
+    text.append(characters - length, ' ');
+    return text;
 }
 
 std::string TrimTrailingBlanks(const std::string& text) {
     const auto end = text.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string TrimTrailingBlanks(std::string&& text) {
+    const auto end = text.find_last_not_of(' ');
+    text.resize(end == std::string::npos ? 0 : end + 1);
+    return std::move(text);
 }
 
 std::array<std::uint8_t, kGetObjectIdRequestSize> EncodeGetObjectId(const std::string& name, std::int16_t type) {
@@ -89,9 +98,9 @@ std::int16_t NetMgtGetObjectName(std::int16_t index, ObjectId& id, std::string& 
     NetMgt_SendInstruction(handle, kGetObjectNameCode, record, "get object name");
     std::array<std::uint8_t, kGetObjectNameReplySize> reply{};
     NetMgt_ReadResult(handle, kResultArea, reply, "get object name");
-    const auto decoded = DecodeObjectName(reply);
+    auto decoded = DecodeObjectName(reply);
     type = decoded.Type;
-    name = FixedText(decoded.Name, kObjectNameWidth);
+    name = FixedText(std::move(decoded.Name), kObjectNameWidth);
     return 0;
 }
 
@@ -104,13 +113,13 @@ std::int32_t NetMgtScanObject(std::int16_t index, std::int16_t& type, ObjectId& 
     NetMgt_SendInstruction(handle, kScanObjectCode, record, "scan object");
     std::array<std::uint8_t, kScanObjectReplySize> reply{};
     NetMgt_ReadResult(handle, kResultArea, reply, "scan object");
-    const auto decoded = DecodeScanObject(reply);
+    auto decoded = DecodeScanObject(reply);
     if (decoded.Status != 0) {
         lastId = 0;
         return decoded.Status;
     }
     lastId = decoded.Id;
-    name = FixedText(decoded.Name, kObjectNameWidth);
+    name = FixedText(std::move(decoded.Name), kObjectNameWidth);
     outType = decoded.Type;
     return 0;
 }

@@ -31,9 +31,12 @@ constexpr std::size_t kScanObjectRequestSize = 44;
 constexpr std::size_t kScanObjectReplySize = 60;
 
 // Object names live in fixed 48-character entries: cut, or filled with blanks.
-std::string FixedText(const std::string& text, std::size_t characters);
-// Trailing blanks removed (other white space stays).
+// Taken by value: a decoded name is filled in its own buffer.
+std::string FixedText(std::string text, std::size_t characters);
+// Trailing blanks removed (other white space stays); a name given up is cut
+// in place instead of copied.
 std::string TrimTrailingBlanks(const std::string& text);
+std::string TrimTrailingBlanks(std::string&& text);
 
 std::array<std::uint8_t, kGetObjectIdRequestSize> EncodeGetObjectId(const std::string& name, std::int16_t type);
 std::array<std::uint8_t, kGetObjectNameRequestSize> EncodeGetObjectName(ObjectId id);

@@ -5,6 +5,7 @@
 #include "common/texts.h"
 #include "netmgt/connection_requests.h"
 #include "netmgt/mirror_requests.h"
+#include "netmgt/request.h"
 #include "netmgt/server_requests.h"
 #include "netmgt/server_table.h"
 #include "netmgt/volume_requests.h"
@@ -309,6 +310,61 @@ TEST_F(DecodeTest, StatusLineExtendedInfoAndLastError) {
     EXPECT_EQ(NetMgtGetServerEditCount(server), 0x01020304);
     channel.QueueReply(0x1800, Hex("FF FF FF FF"));
     EXPECT_EQ(NetMgtGetServerEventCount(server), -1);
+}
+
+// The text readers look at the reply in place; a field running past a short
+// reply still reads zeros there, as it did when it was copied out first.
+struct FieldTextCase {
+    std::string reply;
+    std::size_t offset;
+    std::size_t width;
+    std::string cut;
+    std::string kept;
+    std::string whole;
+};
+
+TEST(FieldText, CutKeptAndWholeAtTheirOffsetsAndPastTheReply) {
+    const std::string z(1, '\0');
+    const FieldTextCase cases[] = {
+        {"ABCD", 0, 4, "", "", "ABCD"},                      // no zero in the field
+        {"AB" + z + "D", 0, 4, "AB", "AB" + z, "AB" + z + "D"},  // zero inside
+        {"AB", 0, 4, "AB", "AB" + z, "AB" + z + z},          // the reply ends inside the field
+        {"ABCD", 2, 4, "CD", "CD" + z, "CD" + z + z},        // from an offset, past the end
+        {"ABCD", 6, 3, "", z, z + z + z},                    // the field wholly past the end
+        {"ABCD", 1, 0, "", "", ""},                          // no field at all
+        {"x\xE9", 1, 2, "\xC3\xA9", "\xC3\xA9" + z, "\xC3\xA9" + z},  // still through the code page
+    };
+    for (const auto& c : cases) {
+        const std::span<const std::uint8_t> reply(reinterpret_cast<const std::uint8_t*>(c.reply.data()),
+                                                  c.reply.size());
+        SCOPED_TRACE(c.reply + " at " + std::to_string(c.offset) + " width " + std::to_string(c.width));
+        EXPECT_EQ(TextCutAtZero(reply, c.offset, c.width), c.cut);
+        EXPECT_EQ(TextKeepZero(reply, c.offset, c.width), c.kept);
+        EXPECT_EQ(TextWhole(reply, c.offset, c.width), c.whole);
+    }
+}
+
+// A text field is cut at its width and the rest of it zeroed, plain ASCII
+// (copied whole) as other text (character by character).
+TEST(FieldText, PutTextCutsAtTheWidthAndZeroesTheRest) {
+    struct Case {
+        std::string text;
+        std::size_t offset;
+        std::size_t width;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"AB", 1, 4, Bytes{0xEE, 'A', 'B', 0, 0, 0xEE}},
+        {"ABCDEF", 1, 4, Bytes{0xEE, 'A', 'B', 'C', 'D', 0xEE}},
+        {"ABCDEFGH", 3, 9, Bytes{0xEE, 0xEE, 0xEE, 'A', 'B', 'C'}},  // the record ends first
+        {"", 0, 6, Bytes(6, 0)},
+        {"\xC3\xA9t\xC3\xA9", 1, 4, Bytes{0xEE, 0xE9, 't', 0xE9, 0, 0xEE}},
+    };
+    for (const auto& c : cases) {
+        Bytes record(6, 0xEE);
+        PutText(record, c.offset, c.width, c.text);
+        EXPECT_EQ(record, c.expected) << c.text;
+    }
 }
 
 TEST_F(DecodeTest, ShortRepliesLeaveTheRestZero) {
