@@ -76,6 +76,7 @@ struct RefusalCase {
     std::string english;
     std::string given;
 };
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << "status " << c.status; }
 class SwapRefusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(SwapRefusal, ReasonByStatus) {
     const SwapTestRefusalWords words{"T", "jukebox", "mount", "users", "other"};
