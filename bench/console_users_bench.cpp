@@ -22,11 +22,17 @@
 // open: a request per volume, and the path of SYS, its one DOS volume).
 // Counters: transfers and the number required, ratio_to_bare, rows, and
 // the stall counters.
+// BM_VolumeUsersPopupSlowLink, BM_UserVolumesPopupSlowLink: the same
+// double-clicks on the slow link, Cancel pressed after three seconds (the
+// popup then opens with the rows read so far); the stall counters, rows_kept
+// and cancelled (1 when Cancel found the fill running: the user's 130
+// transfers may be done within the three seconds, which is no failure).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -38,6 +44,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -141,28 +148,55 @@ void BM_TimerRefreshStall(benchmark::State& state) {
 }
 BENCHMARK(BM_TimerRefreshStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What a slow-link run found: whether the delay took and whether Cancel found
+// the fill running.
+struct SlowLink {
+    bool slow = false;
+    bool cancelled = true;
+};
+
+// press (a click that starts a stoppable fill) with every access to MYRIAD
+// delayed 20 ms, Cancel pressed on the progress window after three seconds.
+// Reports the stall counters, rows_kept (kept() after the press) and
+// cancelled (1 when Cancel found the fill running).
+template <typename Press, typename Kept>
+SlowLink MeasureSlowLink(benchmark::State& state, ScaleDaemon& daemon, Press press, Kept kept) {
+    const std::string fault = sim::SendControlCommand(daemon.Control(), "fault MYRIAD delay 20");
+    bench::StallRecorder stalls;
+    SlowLink link;
+    double rows = 0;
+    for (auto _ : state) {
+        bool pressed = false;
+        QElapsedTimer since;
+        since.start();
+        bench::PressCancelAfter(3000, pressed);
+        stalls.Start();
+        press();
+        stalls.Stop();
+        link.cancelled = link.cancelled && pressed;
+        rows = kept();
+        // A fill done within the three seconds leaves the press pending: let it go by.
+        QEventLoop rest;
+        QTimer::singleShot(std::max<qint64>(0, 3100 - since.elapsed()), &rest, &QEventLoop::quit);
+        rest.exec();
+    }
+    sim::SendControlCommand(daemon.Control(), "fault MYRIAD clear");
+    stalls.Report(state);
+    state.counters["rows_kept"] = rows;
+    state.counters["cancelled"] = link.cancelled ? 1 : 0;
+    link.slow = fault.rfind("OK", 0) == 0;
+    if (!link.slow) state.SkipWithError(("the slow link did not take: " + fault).c_str());
+    return link;
+}
+
 void BM_RefreshSlowLink(benchmark::State& state) {
     UsersTab tab(state);
     if (!tab.ready) return;
     console::RemoteConsoleForm& form = *tab.form;
-    ScaleDaemon& daemon = *tab.daemon;
-    const std::string fault = sim::SendControlCommand(daemon.Control(), "fault MYRIAD delay 20");
-    bench::StallRecorder stalls;
-    bool cancelled = true;
-    double kept = 0;
-    for (auto _ : state) {
-        bool pressed = false;
-        bench::PressCancelAfter(3000, pressed);
-        stalls.Start();
-        form.c3dRefresh_Click();
-        stalls.Stop();
-        cancelled = cancelled && pressed;
-        kept = form.GridUsers->Rows() - 1;
-    }
-    sim::SendControlCommand(daemon.Control(), "fault MYRIAD clear");
-    if (fault.rfind("OK", 0) != 0 || !cancelled) state.SkipWithError("the slow link or the Cancel did not take");
-    stalls.Report(state);
-    state.counters["rows_kept"] = kept;
+    const SlowLink link = MeasureSlowLink(
+        state, *tab.daemon, [&form] { form.c3dRefresh_Click(); }, [&form] { return form.GridUsers->Rows() - 1; });
+    // 250 users take far longer than three seconds on this link.
+    if (link.slow && !link.cancelled) state.SkipWithError("the Cancel did not take");
 }
 BENCHMARK(BM_RefreshSlowLink)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -227,8 +261,6 @@ void MeasurePopup(benchmark::State& state, bench::ConsoleWindow<ScaleDaemon>& wi
     if (fd >= 0) ::close(fd);
 }
 
-constexpr int kSysUsers = 250;  // every connection has SYS open, the console's own too
-
 // A console window on MYRIAD showing the tab a popup opens from, its list filled.
 struct PopupTab : bench::ConsoleWindow<ScaleDaemon> {
     PopupTab(benchmark::State& state, int tab) : ConsoleWindow(state, "MYRIAD", true) {
@@ -251,38 +283,75 @@ struct PopupCase {
     int rows;
 };
 
-void MeasurePopupOf(benchmark::State& state, const PopupCase& c) {
-    using console::RemoteConsoleForm;
-    PopupTab window(state, c.ofVolume ? RemoteConsoleForm::kTabVolumes : RemoteConsoleForm::kTabUsers);
-    if (!window.ready) return;
-    RemoteConsoleForm& form = *window.form;
-    console::ConsoleGrid& grid = c.ofVolume ? *form.GridVolumes : *form.GridUsers;
-    const int row = RowShowing(
-        grid, grid.FirstDataColumn() + (c.ofVolume ? console::kVolumeColumnName : console::kUserColumnName), c.name);
-    if (row < 1) return state.SkipWithError((std::string(c.name) + " is not on its tab").c_str());
-    ClickRow(grid, row);
-    MeasurePopup(state, window, c.popup, c.required, c.rows, [&form, &c] {
-        if (c.ofVolume)
-            form.GridVolumes_DblClick();
+// A popup case's window with the case's row chosen, as a left click leaves it.
+struct PopupWindow : PopupTab {
+    PopupWindow(benchmark::State& state, const PopupCase& c)
+        : PopupTab(state, c.ofVolume ? console::RemoteConsoleForm::kTabVolumes : console::RemoteConsoleForm::kTabUsers),
+          ofVolume(c.ofVolume) {
+        if (!ready) return;
+        console::ConsoleGrid& grid = ofVolume ? *form->GridVolumes : *form->GridUsers;
+        const int row = RowShowing(
+            grid, grid.FirstDataColumn() + (ofVolume ? console::kVolumeColumnName : console::kUserColumnName), c.name);
+        if (row < 1) {
+            ready = false;
+            state.SkipWithError((std::string(c.name) + " is not on its tab").c_str());
+            return;
+        }
+        ClickRow(grid, row);
+    }
+    void DoubleClick() {
+        if (ofVolume)
+            form->GridVolumes_DblClick();
         else
-            form.GridUsers_DblClick();
-    });
+            form->GridUsers_DblClick();
+    }
+    bool ofVolume;
+};
+
+void MeasurePopupOf(benchmark::State& state, const PopupCase& c) {
+    PopupWindow window(state, c);
+    if (!window.ready) return;
+    MeasurePopup(state, window, c.popup, c.required, c.rows, [&window] { window.DoubleClick(); });
 }
 
-// The count of the volume's users, then one record per user.
-void BM_VolumeUsersPopup(benchmark::State& state) {
-    MeasurePopupOf(state, {true, "SYS", "frmVolumesUsers", 2 + 2 * kSysUsers, kSysUsers});
+// The popup's double-click on the slow link: its fill is cancelled (or done)
+// and the popup opens with the rows read so far.
+void MeasurePopupSlowLink(benchmark::State& state, const PopupCase& c) {
+    PopupWindow window(state, c);
+    if (!window.ready) return;
+    int rows = 0;
+    const SlowLink link = MeasureSlowLink(
+        state, *window.daemon,
+        [&window, &rows, &c] {
+            PopupCloser closer(c.popup);
+            window.DoubleClick();
+            rows = closer.rows;
+        },
+        [&rows] { return rows; });
+    if (link.slow && (link.cancelled ? rows < 1 : rows != c.rows))
+        state.SkipWithError("the popup did not open with the rows its fill read");
 }
-BENCHMARK(BM_VolumeUsersPopup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+constexpr int kSysUsers = 250;  // every connection has SYS open, the console's own too
+constexpr PopupCase kVolumeUsers{true, "SYS", "frmVolumesUsers", 2 + 2 * kSysUsers, kSysUsers};
 
 constexpr int kStaffVolumes = 64;  // STAFF01 has all of MYRIAD's maxVolumes open
-
 // One request per volume of the user (the last answers that no more follow),
 // and one for the path of SYS, the only DOS volume among them.
-void BM_UserVolumesPopup(benchmark::State& state) {
-    MeasurePopupOf(state, {false, "STAFF01", "frmUsersVolumes", 2 * kStaffVolumes + 2, kStaffVolumes});
-}
+constexpr PopupCase kUserVolumes{false, "STAFF01", "frmUsersVolumes", 2 * kStaffVolumes + 2, kStaffVolumes};
+
+// The count of the volume's users, then one record per user.
+void BM_VolumeUsersPopup(benchmark::State& state) { MeasurePopupOf(state, kVolumeUsers); }
+BENCHMARK(BM_VolumeUsersPopup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_UserVolumesPopup(benchmark::State& state) { MeasurePopupOf(state, kUserVolumes); }
 BENCHMARK(BM_UserVolumesPopup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_VolumeUsersPopupSlowLink(benchmark::State& state) { MeasurePopupSlowLink(state, kVolumeUsers); }
+BENCHMARK(BM_VolumeUsersPopupSlowLink)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_UserVolumesPopupSlowLink(benchmark::State& state) { MeasurePopupSlowLink(state, kUserVolumes); }
+BENCHMARK(BM_UserVolumesPopupSlowLink)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace nimbrel
