@@ -11,6 +11,9 @@
 // the confirmed disconnect, against NetMgtConnect + server information +
 // the supervisor check + NetMgtDisconnect. Counters ratio_to_bare (goal 1.2)
 // and the same stall counters.
+// BM_LoginSlowLink: the same login and disconnect with every access to the
+// server's protocol file delayed 20 ms (the simulator's fault control); the
+// stall counters.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -180,14 +183,34 @@ void ServerList(benchmark::State& state) {
 }
 BENCHMARK(Guarded<ServerList>)->Name("BM_ServerList")->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The login dialog answered as the supervisor would, while it lives.
+struct SupervisorAnswers {
+    SupervisorAnswers() {
+        nimbrel::admin::SetModalDriverForTests([](QDialog& d) {
+            d.findChild<QLineEdit*>("txtUserName")->setText("SUPERVISOR");
+            d.findChild<QLineEdit*>("txtPassword")->setText("NIMBREL");
+            d.findChild<QPushButton*>("c3dOk")->click();
+        });
+    }
+    ~SupervisorAnswers() { nimbrel::admin::SetModalDriverForTests(nullptr); }
+    SupervisorAnswers(const SupervisorAnswers&) = delete;
+    SupervisorAnswers& operator=(const SupervisorAnswers&) = delete;
+};
+
+// A click on the row's status cell (login), then another (the confirmed
+// disconnect); false when the server is not left logged out.
+bool LogInAndOut(nimbrel::admin::ServerForm& form, std::int16_t row) {
+    form.SetCurrentCell(row, 0);
+    form.grdServerList_Click();
+    form.SetCurrentCell(row, 0);
+    form.grdServerList_Click();
+    return nimbrel::ServerStructure[row].Status == 0;
+}
+
 void Login(benchmark::State& state) {
     World& w = TheWorld();
     if (!w.ready || nimbrel::ServerCount < 1) return state.SkipWithError("no server list");
-    nimbrel::admin::SetModalDriverForTests([](QDialog& d) {
-        d.findChild<QLineEdit*>("txtUserName")->setText("SUPERVISOR");
-        d.findChild<QLineEdit*>("txtPassword")->setText("NIMBREL");
-        d.findChild<QPushButton*>("c3dOk")->click();
-    });
+    SupervisorAnswers answers;
     const std::int16_t row = 1;
     auto& record = nimbrel::ServerStructure[row];
     double windowS = 0, bareS = 0;
@@ -195,13 +218,10 @@ void Login(benchmark::State& state) {
     for (auto _ : state) {
         auto t0 = Clock::now();
         stalls.Start();
-        w.form->SetCurrentCell(row, 0);
-        w.form->grdServerList_Click();  // login
-        w.form->SetCurrentCell(row, 0);
-        w.form->grdServerList_Click();  // disconnect, confirmed
+        const bool out = LogInAndOut(*w.form, row);
         stalls.Stop();
         auto t1 = Clock::now();
-        if (record.Status != 0) return state.SkipWithError("the window did not log in and out");
+        if (!out) return state.SkipWithError("the window did not log in and out");
         auto t2 = Clock::now();
         nimbrel::NetMgtConnect(row, record.ServerName, "SUPERVISOR", "NIMBREL", record.Status, record.ConnectionHandle);
         nimbrel::NetMgtGetServerInfo(row, record.ProtocolHandle);
@@ -212,10 +232,32 @@ void Login(benchmark::State& state) {
         windowS += Seconds(t1 - t0);
         bareS += Seconds(t3 - t2);
     }
-    nimbrel::admin::SetModalDriverForTests(nullptr);
     state.counters["ratio_to_bare"] = bareS > 0 ? windowS / bareS : 0;
     stalls.Report(state);
 }
 BENCHMARK(Guarded<Login>)->Name("BM_Login")->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same login and disconnect with every access to the server's protocol
+// file delayed 20 ms; the stall counters only.
+void LoginSlowLink(benchmark::State& state) {
+    World& w = TheWorld();
+    if (!w.ready || nimbrel::ServerCount < 1) return state.SkipWithError("no server list");
+    SupervisorAnswers answers;
+    const std::int16_t row = 1;
+    const std::string server = nimbrel::ServerStructure[row].ServerName;
+    const std::string fault = w.daemon->Control("fault " + server + " delay 20");
+    nimbrel::bench::StallRecorder stalls;
+    bool out = true;
+    for (auto _ : state) {
+        stalls.Start();
+        out = LogInAndOut(*w.form, row) && out;
+        stalls.Stop();
+    }
+    w.daemon->Control("fault " + server + " clear");
+    stalls.Report(state);
+    if (fault.rfind("OK", 0) != 0) return state.SkipWithError(("the slow link did not take: " + fault).c_str());
+    if (!out) state.SkipWithError("the window did not log in and out");
+}
+BENCHMARK(Guarded<LoginSlowLink>)->Name("BM_LoginSlowLink")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
