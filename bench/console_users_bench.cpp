@@ -12,7 +12,8 @@
 // BM_TimerRefreshStall: one automatic refresh on the users tab, the same
 // stall counters. BM_RefreshSlowLink: the Refresh button on the users tab
 // with every access delayed 20 ms (the simulator's fault control), Cancel
-// pressed on the progress window after three seconds; the same counters.
+// pressed on the progress window after three seconds; the same stall
+// counters, rows_kept and cancelled (it must be 1: 250 users take far longer).
 // BM_VolumeUsersPopup: a double-click on SYS on the volumes tab (every
 // connection has it open: 250 rows), the volume's users popup
 // (frmVolumesUsers) filled, placed, shown and closed again, against the bare
