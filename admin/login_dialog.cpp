@@ -75,6 +75,8 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     SizeDialog(*this, kDesignSize);
 }
 
+void LoginDialog::ForgetPassword() { txtPassword_->clear(); }
+
 void LoginDialog::Prepare() {
     // While the dialog is open LoginPassword carries the server name.
     const std::string caption = LoadText(1361, {{"|1", LoginPassword}});
@@ -152,6 +154,7 @@ const ServerStructureElement& ProposeLogin(std::int16_t index) {
 std::int16_t AskLogin(const ServerStructureElement& record, LoginDialog& dialog) {
     dialog.SetAllowUserName(!(record.Protocol == kProtocolSmb && IsWindowsNT == kFalse));
     ExecModal(dialog);
+    dialog.ForgetPassword();
     if (LoginConfirmed == kFalse) LoginPassword.clear();
     LogLine("NetMgt_Login returned: " + std::to_string(LoginConfirmed));
     return LoginConfirmed;

@@ -21,6 +21,8 @@ public:
     // Ready for a login, as a new dialog would be: the server's name in the
     // title, the bank's captions, the proposed user name, no password.
     void Prepare();
+    // A kept dialog holds no password between logins.
+    void ForgetPassword();
 
     // False locks the user name (the workstation's logon name must be used).
     void SetAllowUserName(bool allow);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -98,7 +99,11 @@ int ActionBoundSeconds() {
     if (g_knownBound && g_knownBound->path == path && g_knownBound->stamp == stamp) return g_knownBound->seconds;
     int seconds = ReadSettingInt("Init", "ActionTimeout", kDefaultActionSeconds, path);
     if (seconds < 1 || seconds > kMaxActionSeconds) seconds = kDefaultActionSeconds;
-    g_knownBound = KnownBound{path, stamp, seconds};
+    // A file changed a moment ago may change again within the same tick of
+    // its clock, unseen by its stamp: only a settled file's stamp is trusted.
+    const bool settled = !stamp.exists || std::time(nullptr) - stamp.changed.tv_sec >= 2;
+    if (settled) g_knownBound = KnownBound{path, stamp, seconds};
+    else g_knownBound.reset();
     return seconds;
 }
 

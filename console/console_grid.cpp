@@ -271,7 +271,7 @@ ConsoleGrid::ConsoleGrid(const QString& name, MarkColumn mark, QWidget* parent)
 // loses the focus. A palette, not a style sheet: a sheet makes every grid
 // (each popup anew) polish its children through the sheet's style.
 void ConsoleGrid::KeepHighlightWhenInactive() {
-    QPalette colours = QApplication::palette(this);
+    QPalette colours = palette();  // as inherited: the window's colours, the desktop's
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         for (const QPalette::ColorGroup group : {QPalette::Inactive, QPalette::Disabled})
             colours.setBrush(group, role, colours.brush(QPalette::Active, role));

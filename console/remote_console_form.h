@@ -243,6 +243,7 @@ private:
     int TargetVolumeRow(bool* stop) const;
     bool VolumeRowIsFree(int row) const;
     bool VolumeRowIsCopying(int row) const;
+    bool VolumeRowShowsACopy(int row) const;
     void FitJukeboxGridToItsRows();
     void UnmarkCopyingRows();
     VolumesSide* volumesSide_ = nullptr;

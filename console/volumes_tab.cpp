@@ -37,7 +37,13 @@ std::string Trimmed(const std::string& s) {
 // The grid toggles a mark on its own; the row being copied must not keep one.
 void RemoteConsoleForm::UnmarkCopyingRows() {
     for (int row : GridVolumes->MarkedRows())
-        if (VolumeRowIsCopying(row)) GridVolumes->SetMarked(row, false);
+        if (VolumeRowShowsACopy(row)) GridVolumes->SetMarked(row, false);
+}
+
+// A row the server flagged as being copied stays unmarkable until the list is
+// read again, also when the tracker follows another copy or has let go of it.
+bool RemoteConsoleForm::VolumeRowShowsACopy(int row) const {
+    return RowKind(*GridVolumes, row) == VolumeKind::Copying || VolumeRowIsCopying(row);
 }
 
 void RemoteConsoleForm::RefreshVolumesList() {
@@ -189,7 +195,7 @@ void RemoteConsoleForm::SignUnsignVolumeItem() {
     TraceScope trace(kFormName, "SignUnsignVolumeItem");
     const int row = GridVolumes->Row();
     if (GridVolumes->currentColumn() == 0 && row >= 1 && GridVolumes->HasPicture(row)) {
-        if (GridVolumes->IsMarked(row) || !VolumeRowIsCopying(row)) GridVolumes->ToggleMark(row);
+        if (GridVolumes->IsMarked(row) || !VolumeRowShowsACopy(row)) GridVolumes->ToggleMark(row);
     }
     NumberOfSelectedVolumes = static_cast<std::int16_t>(GridVolumes->MarkedCount());
     SetVolumeButtonsEnabledMode();

@@ -1154,6 +1154,10 @@ private slots:
             form_->SetCurrentCell(RowOf(login.server), 0);
             form_->grdServerList_Click();
             expectFresh(login.server);
+            // Between logins no password waits in the kept dialog.
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* box = qobject_cast<QLineEdit*>(w); box && box->objectName() == "txtPassword")
+                    QCOMPARE(box->text(), QString());
             SetTextBankOffsetForTests(0);
         }
         QCOMPARE(form_->StatusPictureMember(RowOf("AURORA")), 1);
