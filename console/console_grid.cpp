@@ -622,7 +622,15 @@ void ConsoleGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     if (lastButton_ == Qt::LeftButton && Row() >= 1 && IsCoordinateWithinGrid(lastY_)) emit activated();
 }
 
+// A fill's last row becomes current before the user's own choice, never after
+// it (a later question to the grid would otherwise move it there).
+void ConsoleGrid::mousePressEvent(QMouseEvent* event) {
+    ShowAddedRows();
+    QTableView::mousePressEvent(event);
+}
+
 void ConsoleGrid::keyPressEvent(QKeyEvent* event) {
+    ShowAddedRows();
     // Keys act when pressed: the release of a key that closed a dialog above
     // the grid (Enter on its OK) must not open or mark anything here.
     const int key = event->key();

@@ -171,6 +171,22 @@ private slots:
         QCOMPARE(grid.MarkedRows(), (std::vector<int>{4, 5}));
     }
 
+    // Rows a frame showed become current no later than the user's own click:
+    // the clicked row stays current when the grid is asked for it afterwards.
+    void aClickAfterShownRowsKeepsTheClickedRow() {
+        ConsoleGrid grid("GridTest", console::MarkColumn::Yes, nullptr);
+        grid.SetColumnCount(3);
+        grid.resize(300, 400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        ConsoleGrid::AddingRows adding(grid);
+        for (int i = 1; i <= 8; ++i) grid.SetText(grid.AddRow(), 1, "row " + std::to_string(i));
+        QTRY_COMPARE(grid.model()->rowCount(), 8);  // shown by the frame, not yet made current
+        const QRect third = grid.visualRect(grid.model()->index(2, 1));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, third.center());
+        QCOMPARE(grid.Row(), 3);
+    }
+
     // A header sort moves whole rows: the current row, the highlighted row
     // and the marks go with their texts; numbers sort by value.
     void sortTakesTheCurrentRowAndTheMarksAlong_data() {
