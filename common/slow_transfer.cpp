@@ -13,7 +13,7 @@ namespace {
 bool g_slow = false;  // the last transfer of this action was slow
 unsigned long g_action = 0;
 
-// The coarse clock (a few milliseconds' resolution, ample beside the 50 ms
+// The coarse clock (one kernel tick of resolution, 1 to 10 ms: ample beside the 50 ms
 // that make a transfer slow) costs a fifth of the precise one, read twice
 // for every transfer.
 std::int64_t CoarseNowNs() {
